@@ -1,0 +1,65 @@
+# A thin layer over the CMake presets. `make test` is the whole set-up on a fresh machine:
+# as root it installs what the machine lacks, then builds both targets and runs every leg.
+
+SHELL := /bin/bash
+ARGS ?=
+
+# Debian packages the build and the tests need; installed only when missing.
+TEST_PACKAGES := cmake ninja-build g++ libc6-dev-i386 libgtest-dev dosbox
+CI_PACKAGES := clang libclang-rt-14-dev
+BENCH_PACKAGES := libbenchmark-dev libfmt-dev
+
+.PHONY: all setup test run bench hosted dos asan fuzz-smoke clean
+
+all: hosted dos
+
+define install_missing
+	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	    if [ "$$(id -u)" = 0 ]; then \
+	        echo "installing:$$missing"; \
+	        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	    else \
+	        echo "*** not root, cannot install:$$missing"; \
+	    fi; \
+	fi
+endef
+
+setup:
+	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)))
+
+hosted: setup
+	cmake --preset default >/dev/null
+	cmake --build --preset default
+
+dos: setup
+	cmake --preset dos >/dev/null
+	cmake --build --preset dos
+
+asan: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan
+	ctest --preset asan
+
+fuzz-smoke: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	ctest --preset fuzz
+
+test: hosted dos
+	ctest --preset default
+	$(if $(CI),$(MAKE) --no-print-directory asan)
+	$(if $(CI),$(MAKE) --no-print-directory fuzz-smoke)
+	ctest --preset dos
+
+run: hosted
+	@./build/default/rigerr $(ARGS)
+
+bench:
+	$(call install_missing,cmake ninja-build g++ $(BENCH_PACKAGES))
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,31 @@
+# The real DOS target: librig for real mode and the programs that run inside DOS.
+file(GLOB RIG_REALMODE_SOURCES CONFIGURE_DEPENDS src/platform/realmode/*.cpp src/platform/realmode/*.S)
+
+add_library(rig_dos STATIC ${RIG_SYSTEM_SOURCES} ${RIG_REALMODE_SOURCES})
+target_include_directories(rig_dos PUBLIC src)
+target_compile_options(rig_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${RIG_WARNINGS}>)
+
+# rig_dos_program(NAME FILE sources...): an MZ program FILE (for example RUNNER.EXE).
+function(rig_dos_program name file)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE rig_dos)
+  target_compile_options(${name} PRIVATE ${RIG_WARNINGS})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.elf)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/${file}
+    COMMENT "Writing ${file}")
+endfunction()
+
+rig_dos_program(redirect REDIR.EXE tools/redirect/redirect.cpp tools/redirect/exec.S)
+
+if(RIG_TESTS)
+  file(GLOB RIG_CASE_SOURCES CONFIGURE_DEPENDS tests/cases/*.cpp)
+  rig_dos_program(runner RUNNER.EXE tests/dos/runner.cpp tests/dos/routines.cpp tests/dos/routines.S ${RIG_CASE_SOURCES})
+  target_include_directories(runner PRIVATE tests)
+  rig_dos_program(probe PROBE.EXE tests/dos/probe.cpp)
+
+  enable_testing()
+  add_test(NAME dos_leg
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/dos/run-dosbox.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests/dos)
+  set_tests_properties(dos_leg PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()

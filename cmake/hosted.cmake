@@ -1,0 +1,42 @@
+# The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
+# and benchmarks.
+file(GLOB RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp)
+list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/host_main\\.cpp$")
+
+set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti -fdata-sections)
+if(RIG_SANITIZE)
+  set(RIG_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${RIG_SANITIZERS})
+  add_link_options(${RIG_SANITIZERS})
+endif()
+if(RIG_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The system, freestanding apart from what the emulated PC brings.
+add_library(rig STATIC ${RIG_SYSTEM_SOURCES} ${RIG_EMULATED_SOURCES})
+target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
+target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
+# Every program that links librig needs its data segment window.
+target_link_options(rig INTERFACE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld)
+set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
+  add_executable(rigerr src/report/main.cpp src/platform/emulated/host_main.cpp)
+  target_link_libraries(rigerr PRIVATE rig)
+  target_compile_options(rigerr PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
+endif()
+
+if(RIG_TESTS AND NOT RIG_FUZZ)
+  enable_testing()
+  add_subdirectory(tests/hosted)
+endif()
+
+if(RIG_FUZZ)
+  add_subdirectory(fuzz)
+endif()
+
+if(RIG_BENCH)
+  add_subdirectory(bench)
+endif()

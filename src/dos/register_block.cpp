@@ -1,0 +1,50 @@
+#include "dos/register_block.h"
+
+#include "platform/near.h"
+#include "platform/platform.h"
+
+namespace rig {
+
+RIG_NEAR RegisterBlock sys_regs{};
+
+uint16_t call_interrupt(uint16_t number) {
+    const platform::Registers in{sys_regs.ax_in, sys_regs.bx_in, sys_regs.cx_in, sys_regs.dx_in,
+                                 sys_regs.si_in, sys_regs.di_in, sys_regs.ds_in, sys_regs.es_in};
+    platform::Registers out{};
+    platform::raise_interrupt(low_byte(number), in, out, sys_regs.flags_out);
+    sys_regs.ax_out = out.ax;
+    sys_regs.bx_out = out.bx;
+    sys_regs.cx_out = out.cx;
+    sys_regs.dx_out = out.dx;
+    sys_regs.si_out = out.si;
+    sys_regs.di_out = out.di;
+    sys_regs.ds_out = out.ds;
+    sys_regs.es_out = out.es;
+    return sys_regs.ax_out;
+}
+
+uint16_t call_service_62h() {
+    sys_regs.ax_in = with_high_byte(sys_regs.ax_in, 0x62);
+    return call_interrupt(0x62);
+}
+
+namespace {
+
+constexpr bool stored(FarPtr routine) { return routine.segment != 0 || routine.offset != 0; }
+
+}  // namespace
+
+uint16_t call_far_routine() {
+    if (!stored(sys_regs.far_routine)) return 0;
+    bool zero = false;
+    return platform::call_far(sys_regs.far_routine, 0x00, zero);
+}
+
+uint16_t test_far_routine() {
+    if (!stored(sys_regs.far_routine)) return 0;
+    bool zero = false;
+    platform::call_far(sys_regs.far_routine, 0x01, zero);
+    return zero ? 0 : 1;
+}
+
+}  // namespace rig

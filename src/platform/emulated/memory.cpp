@@ -1,0 +1,99 @@
+#include "platform/emulated/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/near.h"
+#include "platform/platform.h"
+
+// Bounds of the window section, from the window's linker script.
+extern "C" char __rig_window_start[];
+extern "C" char __rig_window_used[];
+
+namespace rig::emulated {
+
+namespace {
+
+uint8_t memory[MEMORY_SIZE];
+uint32_t window_linear = 0x10000;
+uint16_t sp = STACK_TOP;
+
+constexpr uint32_t wrap(uint32_t linear) { return linear & (MEMORY_SIZE - 1); }
+
+}  // namespace
+
+[[noreturn]] void fatal(const char* what) {
+    std::fprintf(stderr, "emulated PC: %s\n", what);
+    std::abort();
+}
+
+uint8_t* byte_at(uint32_t address) {
+    const uint32_t l = wrap(address);
+    const uint32_t into_window = wrap(l - window_linear);
+    if (into_window < WINDOW_SIZE) return reinterpret_cast<uint8_t*>(__rig_window_start) + into_window;
+    return memory + l;
+}
+
+uint16_t read16(uint32_t l) { return static_cast<uint16_t>(read8(l) | (read8(l + 1) << 8)); }
+
+void write16(uint32_t l, uint16_t value) {
+    write8(l, static_cast<uint8_t>(value));
+    write8(l + 1, static_cast<uint8_t>(value >> 8));
+}
+
+void copy_in(FarPtr destination, const void* source, uint32_t count) {
+    const auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t i = 0; i < count; ++i) write8(destination.advanced(static_cast<uint16_t>(i)).linear(), s[i]);
+}
+
+void copy_out(void* destination, FarPtr source, uint32_t count) {
+    auto* d = static_cast<uint8_t*>(destination);
+    for (uint32_t i = 0; i < count; ++i) d[i] = read8(source.advanced(static_cast<uint16_t>(i)).linear());
+}
+
+void clear_memory() { std::memset(memory, 0, sizeof memory); }
+
+void place_window(uint16_t segment) { window_linear = static_cast<uint32_t>(segment) << 4; }
+uint16_t window_segment() { return static_cast<uint16_t>(window_linear >> 4); }
+char* window_base() { return __rig_window_start; }
+uint32_t window_used() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
+
+uint16_t stack_pointer() { return sp; }
+void reset_stack() { sp = STACK_TOP; }
+
+}  // namespace rig::emulated
+
+namespace rig::platform {
+
+uint16_t data_segment() { return emulated::window_segment(); }
+
+uint16_t near_offset(const void* pointer) {
+    if (pointer == nullptr) return 0;
+    const auto* p = static_cast<const char*>(pointer);
+    const char* base = emulated::window_base();
+    if (p < base || p >= base + emulated::WINDOW_SIZE) {
+        emulated::fatal("a near pointer outside the data segment");
+    }
+    return static_cast<uint16_t>(p - base);
+}
+
+void* near_address(uint16_t offset) {
+    return offset == 0 ? nullptr : emulated::window_base() + offset;
+}
+
+uint8_t far_read8(FarPtr at) { return emulated::read8(at.linear()); }
+void far_write8(FarPtr at, uint8_t value) { emulated::write8(at.linear(), value); }
+
+char* near_stack_take(uint16_t size) {
+    const uint16_t rounded = static_cast<uint16_t>((size + 1u) & ~1u);
+    if (emulated::sp - emulated::STACK_BOTTOM < rounded) emulated::fatal("stack overflow in the data segment");
+    emulated::sp = static_cast<uint16_t>(emulated::sp - rounded);
+    return emulated::window_base() + emulated::sp;
+}
+
+void near_stack_give(uint16_t size) {
+    emulated::sp = static_cast<uint16_t>(emulated::sp + ((size + 1u) & ~1u));
+}
+
+}  // namespace rig::platform

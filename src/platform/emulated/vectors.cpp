@@ -1,0 +1,88 @@
+#include "platform/emulated/vectors.h"
+
+#include "platform/emulated/memory.h"
+
+namespace rig::emulated {
+
+namespace {
+
+constexpr uint16_t ROM_SEGMENT = 0xF000;
+constexpr uint16_t FIRST_MARKER = 0x1000;
+constexpr uint8_t MARKER_0 = 0xFE;
+constexpr uint8_t MARKER_1 = 0x38;
+constexpr uint16_t MAX_ROUTINES = 256;
+constexpr uint16_t INTERRUPT_ENABLE = 0x0200;
+
+struct Routine {
+    NativeRoutine routine;
+    void* context;
+};
+
+Routine routines[MAX_ROUTINES];
+uint16_t routine_count = 0;
+uint16_t flags_now = INTERRUPT_ENABLE | 0x0002;
+platform::Registers registers_now{};  // as the last handler left them
+
+}  // namespace
+
+FarPtr install_routine(NativeRoutine routine, void* context) {
+    if (routine_count == MAX_ROUTINES) fatal("too many native routines");
+    const uint16_t number = routine_count++;
+    routines[number] = {routine, context};
+    const FarPtr at{static_cast<uint16_t>(FIRST_MARKER + number * 4), ROM_SEGMENT};
+    write8(at.linear(), MARKER_0);
+    write8(at.linear() + 1, MARKER_1);
+    write16(at.linear() + 2, number);
+    return at;
+}
+
+void clear_routines() { routine_count = 0; }
+
+FarPtr get_vector(uint8_t number) {
+    const uint32_t slot = number * 4u;
+    return {read16(slot), read16(slot + 2)};
+}
+
+void set_vector(uint8_t number, FarPtr handler) {
+    const uint32_t slot = number * 4u;
+    write16(slot, handler.offset);
+    write16(slot + 2, handler.segment);
+}
+
+void run_handler(FarPtr address, Cpu& cpu) {
+    const uint32_t at = address.linear();
+    if (read8(at) != MARKER_0 || read8(at + 1) != MARKER_1) return;
+    const uint16_t number = read16(at + 2);
+    if (number >= routine_count) return;
+    routines[number].routine(cpu, routines[number].context);
+}
+
+uint16_t current_flags() { return flags_now; }
+void set_current_flags(uint16_t flags) { flags_now = flags; }
+
+}  // namespace rig::emulated
+
+namespace rig::platform {
+
+void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
+    using namespace emulated;
+    Cpu cpu{in, current_flags()};
+    run_handler(get_vector(vector), cpu);
+    set_current_flags(cpu.flags);
+    registers_now = cpu.regs;
+    out = cpu.regs;
+    flags = cpu.flags;
+}
+
+uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag) {
+    using namespace emulated;
+    Cpu cpu{registers_now, current_flags()};
+    cpu.set_ah(ah);
+    run_handler(routine, cpu);
+    set_current_flags(cpu.flags);
+    registers_now = cpu.regs;
+    zero_flag = (cpu.flags & ZERO_FLAG) != 0;
+    return cpu.regs.ax;
+}
+
+}  // namespace rig::platform

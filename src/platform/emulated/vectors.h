@@ -1,0 +1,32 @@
+// Interrupt vectors and native routines. A vector holds a far address; at that address a
+// four-byte marker (FEh 38h, then the routine's number) names a native routine, as
+// emulators mark their callbacks. Anything else found there acts as a bare IRET.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/emulated/cpu.h"
+#include "platform/far_ptr.h"
+
+namespace rig::emulated {
+
+using NativeRoutine = void (*)(Cpu& cpu, void* context);
+
+// Places a marker for the routine in the PC's ROM area and returns its address.
+FarPtr install_routine(NativeRoutine routine, void* context);
+
+// Forgets every routine (a new machine).
+void clear_routines();
+
+FarPtr get_vector(uint8_t number);
+void set_vector(uint8_t number, FarPtr handler);
+
+// Runs whatever lies at `address` as an interrupt handler: a marked native routine, or an
+// IRET that changes nothing. A resident hook chains to the previous handler with this.
+void run_handler(FarPtr address, Cpu& cpu);
+
+// The flags in force on the emulated processor between raises.
+uint16_t current_flags();
+void set_current_flags(uint16_t flags);
+
+}  // namespace rig::emulated

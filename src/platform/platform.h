@@ -1,0 +1,100 @@
+// The seam: everything that differs between real DOS and the emulated PC.
+//
+// The system (report, runtime, dos, format, text, host) is identical on both targets and
+// reaches the processor and DOS only through the declarations below. realmode/ implements
+// them with the real instructions; emulated/ implements them over a small PC of our own.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/far_ptr.h"
+
+namespace rig::platform {
+
+#if defined(RIG_REALMODE)
+inline constexpr bool real_dos = true;
+#else
+inline constexpr bool real_dos = false;
+#endif
+
+// ---- Raising interrupts ---------------------------------------------------------------
+
+// The registers a handler receives and returns.
+struct Registers {
+    uint16_t ax, bx, cx, dx, si, di, ds, es;
+};
+
+inline constexpr uint16_t CARRY_FLAG = 0x0001;
+inline constexpr uint16_t ZERO_FLAG = 0x0040;
+
+// Raises interrupt `vector` through the far address found at 0000:vector*4 at this moment:
+// flags pushed, interrupts disabled, far call. The handler receives `in`; its registers on
+// return land in `out` and its flags in `flags`.
+void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags);
+
+// Calls `routine` as an interrupt handler with AH = `ah` and every other register as it
+// happens to be. Returns the handler's AX and sets `zero_flag` from its flags.
+uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag);
+
+// ---- Segments and near pointers -------------------------------------------------------
+
+// The segment value of the data segment (statics, constant texts and the stack).
+uint16_t data_segment();
+
+// The offset of a data-segment object. A pointer outside the data segment is a bug: hosted
+// builds stop loudly rather than let it wrap.
+uint16_t near_offset(const void* pointer);
+
+// The object at a data-segment offset; offset 0 gives a null pointer.
+void* near_address(uint16_t offset);
+
+template <class T>
+T* near_pointer(uint16_t offset) {
+    return static_cast<T*>(near_address(offset));
+}
+
+// ---- Far memory -----------------------------------------------------------------------
+
+uint8_t far_read8(FarPtr at);
+void far_write8(FarPtr at, uint8_t value);
+
+// A word at offset FFFFh takes its high byte from offset 0 of the same segment.
+inline uint16_t far_read16(FarPtr at) {
+    return static_cast<uint16_t>(far_read8(at) | (far_read8(at.advanced(1)) << 8));
+}
+
+inline void far_write16(FarPtr at, uint16_t value) {
+    far_write8(at, static_cast<uint8_t>(value));
+    far_write8(at.advanced(1), static_cast<uint8_t>(value >> 8));
+}
+
+// ---- Start-up and termination: the direct DOS calls -----------------------------------
+
+struct DirectResult {
+    uint16_t ax;
+    uint16_t bx;
+    bool carry;
+};
+
+// INT 21h raised directly, outside the register block: 4Ah resize, 48h allocate, 49h free.
+DirectResult dos_direct(uint16_t ax, uint16_t bx, uint16_t es);
+
+// INT 21h 4Ch (terminate) or 31h (stay resident, DX = paragraphs kept). Never returns.
+[[noreturn]] void dos_exit(uint16_t ax, uint16_t dx);
+
+// The segment the image's code starts at, and the first paragraph after the image.
+uint16_t code_segment();
+uint16_t image_end_segment();
+
+// FNINIT, then FNSTCW into a word that starts at 0: 037Fh with a coprocessor, else 0.
+uint16_t fpu_probe();
+
+}  // namespace rig::platform
+
+namespace rig {
+
+// The system's process entry, called by the platform once the stack and the data segment
+// are set up, with the PSP segment DOS entered the image with. Defined by runtime/.
+[[noreturn]] void start_process(uint16_t psp_segment);
+
+}  // namespace rig

@@ -1,0 +1,27 @@
+// The real-mode side of raising a vector: read it from the vector table on every raise,
+// then enter it through the far-call stub.
+#include "platform/platform.h"
+
+extern "C" void rig_far_interrupt(rig::FarPtr handler, const rig::platform::Registers* in,
+                                  uint16_t* out);
+extern "C" uint32_t rig_far_call(rig::FarPtr routine, uint16_t ah);
+
+namespace rig::platform {
+
+void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
+    const FarPtr slot{static_cast<uint16_t>(vector * 4u), 0};
+    const FarPtr handler{far_read16(slot), far_read16(slot.advanced(2))};
+    uint16_t result[9];
+    rig_far_interrupt(handler, &in, result);
+    out = {result[0], result[1], result[2], result[3],
+           result[4], result[5], result[6], result[7]};
+    flags = result[8];
+}
+
+uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag) {
+    const uint32_t result = rig_far_call(routine, ah);
+    zero_flag = ((result >> 16) & ZERO_FLAG) != 0;
+    return static_cast<uint16_t>(result);
+}
+
+}  // namespace rig::platform

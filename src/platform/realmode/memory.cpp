@@ -1,0 +1,51 @@
+// Segments, near pointers and far access on the real processor. The stack and all statics
+// share the data segment, so a near pointer is the plain 16-bit offset.
+#include <cstdint>
+
+#include "platform/platform.h"
+
+extern "C" char __stack_top[];
+
+namespace rig::platform {
+
+uint16_t data_segment() {
+    uint16_t ds;
+    asm("movw %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+uint16_t code_segment() {
+    uint16_t cs;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+uint16_t image_end_segment() {
+    const auto data_bytes = reinterpret_cast<uintptr_t>(__stack_top);
+    return static_cast<uint16_t>(data_segment() + (data_bytes + 15) / 16);
+}
+
+uint16_t near_offset(const void* pointer) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uintptr_t{offset}); }
+
+// FS is never used by the compiler, so it can carry the segment of a far access.
+uint8_t far_read8(FarPtr at) {
+    uint8_t value;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+                 : "=q"(value)
+                 : "r"(at.segment), "r"(uint32_t{at.offset})
+                 : "memory");
+    return value;
+}
+
+void far_write8(FarPtr at, uint8_t value) {
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+                 :
+                 : "r"(at.segment), "r"(uint32_t{at.offset}), "q"(value)
+                 : "memory");
+}
+
+}  // namespace rig::platform

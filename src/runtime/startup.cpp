@@ -1,0 +1,60 @@
+// Start-up: record the process facts, copy the command tail, cut the memory block to the
+// image and probe the coprocessor, then hand over to program_entry.
+#include "platform/near.h"
+#include "platform/platform.h"
+#include "runtime/process.h"
+
+namespace rig {
+
+RIG_NEAR uint16_t psp_segment = 0;
+RIG_NEAR uint16_t image_end_segment = 0;
+RIG_NEAR uint16_t fpu_control_word = 0;
+RIG_NEAR uint16_t fpu_present = 0;
+RIG_NEAR char command_tail[COMMAND_TAIL_SIZE] = {};
+
+namespace {
+
+constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
+constexpr uint16_t PSP_TAIL_TEXT = 0x81;
+constexpr uint16_t PSP_PARAGRAPHS = 0x10;
+// The PSP's tail area ends at FFh, so at most 127 bytes follow the length byte.
+constexpr uint8_t TAIL_TEXT_LIMIT = COMMAND_TAIL_SIZE - 1;
+
+void copy_command_tail(uint16_t psp) {
+    uint8_t length = platform::far_read8({PSP_TAIL_LENGTH, psp});
+    if (length > TAIL_TEXT_LIMIT) length = TAIL_TEXT_LIMIT;
+    for (uint8_t i = 0; i < length; ++i) {
+        command_tail[i] = static_cast<char>(platform::far_read8({uint16_t(PSP_TAIL_TEXT + i), psp}));
+    }
+    command_tail[length] = '\0';
+}
+
+void resize_block(uint16_t segment, uint16_t paragraphs) {
+    platform::dos_direct(0x4A00, paragraphs, segment);
+}
+
+// The image does not lie behind the PSP: free the gap and take the image's block as our own.
+void claim_image_block(uint16_t code) {
+    image_block_segment = code;
+    resize_block(psp_segment, static_cast<uint16_t>(code - psp_segment - 1));
+    const auto largest = platform::dos_direct(0x4800, 0xFFFF, 0).bx;
+    platform::dos_direct(0x4800, largest, 0);
+    resize_block(psp_segment, PSP_PARAGRAPHS);
+}
+
+}  // namespace
+
+[[noreturn]] void start_process(uint16_t psp) {
+    psp_segment = psp;
+    copy_command_tail(psp);
+    image_end_segment = platform::image_end_segment();
+    program_paragraphs = static_cast<uint16_t>(image_end_segment - psp_segment);
+    resize_block(psp_segment, program_paragraphs);
+    const uint16_t code = platform::code_segment();
+    if (code != psp_segment + PSP_PARAGRAPHS) claim_image_block(code);
+    fpu_control_word = platform::fpu_probe();
+    fpu_present = (fpu_control_word >> 8) == 0x03 ? 1 : 0;
+    program_entry(command_tail);
+}
+
+}  // namespace rig

@@ -1,0 +1,59 @@
+// Tables of cases shared by the two test legs: GoogleTest runs them on Linux over the
+// emulated PC, and RUNNER.EXE runs the same tables inside DOS. A case reports mismatches
+// through Check; each leg decides how to show them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rig::test {
+
+class Check {
+public:
+    using Sink = void (*)(void* context, const char* what, int32_t actual, int32_t expected);
+
+    Check(Sink sink, void* context) : sink_(sink), context_(context) {}
+
+    void equal(int32_t actual, int32_t expected, const char* what) {
+        if (actual != expected) fail(what, actual, expected);
+    }
+    void truth(bool holds, const char* what) {
+        if (!holds) fail(what, 0, 1);
+    }
+    // The first `count` bytes of two areas; reports the first position that differs.
+    void bytes(const void* actual, const void* expected, uint16_t count, const char* what);
+    // Two NUL-terminated texts.
+    void text(const char* actual, const char* expected, const char* what);
+
+    bool failed() const { return failed_; }
+
+private:
+    void fail(const char* what, int32_t actual, int32_t expected) {
+        failed_ = true;
+        sink_(context_, what, actual, expected);
+    }
+
+    Sink sink_;
+    void* context_;
+    bool failed_ = false;
+};
+
+struct Suite {
+    const char* name;
+    uint16_t count;
+    const char* (*case_name)(uint16_t index);
+    void (*run)(uint16_t index, Check& check);
+};
+
+// A suite over a table whose rows have a `name` field, run one row at a time by `Run`.
+template <auto& Table, auto Run>
+constexpr Suite table_suite(const char* name) {
+    return {name, static_cast<uint16_t>(sizeof(Table) / sizeof(Table[0])),
+            [](uint16_t i) { return Table[i].name; },
+            [](uint16_t i, Check& check) { Run(Table[i], check); }};
+}
+
+extern const Suite* const all_suites[];
+extern const uint16_t suite_count;
+
+}  // namespace rig::test

@@ -1,0 +1,221 @@
+// The register block, the DOS error translation and the handle services.
+#include "cases/case.h"
+#include "cases/test_routines.h"
+#include "dos/error_number.h"
+#include "dos/handles.h"
+#include "dos/register_block.h"
+#include "platform/near.h"
+#include "platform/platform.h"
+
+namespace rig::test {
+
+namespace {
+
+// ---- The DOS error table --------------------------------------------------------------
+
+struct ErrorCase {
+    const char* name;
+    uint16_t dos_code;
+    int16_t error;
+};
+
+constexpr ErrorCase error_cases[] = {
+    {"no error", 0, 0},
+    {"invalid function", 1, 22},
+    {"path not found", 3, 2},
+    {"memory control blocks destroyed", 7, -1},
+    {"insufficient memory", 8, 12},
+    {"reserved 14", 14, -1},
+    {"invalid drive", 15, 19},
+    {"no more files", 18, 24},
+    {"write-protected", 19, 30},
+    {"drive not ready", 21, 6},
+    {"general failure", 31, 5},
+    {"lock violation", 33, 13},
+    {"FCB unavailable", 35, 5},
+    {"first untranslated", 36, -1},
+    {"last untranslated", 79, -1},
+    {"file exists", 80, 17},
+    {"past the table", 81, -1},
+    {"largest code", 0xFFFF, -1},
+};
+
+void run_error_case(const ErrorCase& c, Check& check) {
+    error_number = 99;
+    check.equal(map_dos_error(c.dos_code), c.error, "returned error number");
+    check.equal(error_number, c.error, "stored error number");
+}
+
+// ---- The register block and the handle services ---------------------------------------
+
+struct Scenario {
+    const char* name;
+    void (*run)(Check& check);
+};
+
+constexpr int16_t NO_SUCH_HANDLE = 0x63;
+
+void raise_uses_low_byte(Check& check) {
+    sys_regs.ax_in = 0x3000;
+    call_interrupt(0x121);
+    check.equal(low_byte(sys_regs.ax_out), 5, "DOS major version from interrupt 21h");
+}
+
+void inputs_survive_a_raise(Check& check) {
+    sys_regs = {};
+    sys_regs.ax_in = 0x3000;
+    sys_regs.bx_in = 0x1111;
+    sys_regs.cx_in = 0x2222;
+    sys_regs.dx_in = 0x3333;
+    sys_regs.si_in = 0x4444;
+    sys_regs.di_in = 0x5555;
+    sys_regs.ds_in = platform::data_segment();
+    sys_regs.es_in = platform::data_segment();
+    const RegisterBlock before = sys_regs;
+    call_interrupt(0x21);
+    call_interrupt(0x21);
+    check.equal(sys_regs.ax_in, before.ax_in, "ax_in");
+    check.equal(sys_regs.bx_in, before.bx_in, "bx_in");
+    check.equal(sys_regs.cx_in, before.cx_in, "cx_in");
+    check.equal(sys_regs.dx_in, before.dx_in, "dx_in");
+    check.equal(sys_regs.si_in, before.si_in, "si_in");
+    check.equal(sys_regs.di_in, before.di_in, "di_in");
+    check.equal(sys_regs.ds_in, before.ds_in, "ds_in");
+    check.equal(sys_regs.es_in, before.es_in, "es_in");
+    check.equal(sys_regs.si_out, 0x4444, "si handed through");
+    check.equal(sys_regs.ds_out, platform::data_segment(), "ds handed through");
+}
+
+// Interrupt 62h through a handler of ours: it sees the block's other inputs unchanged.
+void service_62h_hands_the_block_over(Check& check) {
+    sys_regs.ax_in = 0x3562;
+    call_interrupt(0x21);
+    const uint16_t old_offset = sys_regs.bx_out;
+    const uint16_t old_segment = sys_regs.es_out;
+    const FarPtr echo = echo_bx_routine();
+    sys_regs.ax_in = 0x2562;
+    sys_regs.dx_in = echo.offset;
+    sys_regs.ds_in = echo.segment;
+    call_interrupt(0x21);
+
+    sys_regs.ds_in = platform::data_segment();
+    sys_regs.ax_in = 0x0011;
+    sys_regs.bx_in = 0xBEEF;
+    check.equal(call_service_62h(), 0xBEEF, "AX from the handler");
+    check.equal(sys_regs.ax_in, 0x6211, "AH = 62h, AL kept");
+
+    sys_regs.ax_in = 0x2562;
+    sys_regs.dx_in = old_offset;
+    sys_regs.ds_in = old_segment;
+    call_interrupt(0x21);
+    sys_regs.ds_in = platform::data_segment();
+}
+
+void zero_counts_go_to_dos(Check& check) {
+    const int16_t file = create_scratch_file("RIGZERO.TMP");
+    check.truth(file > 0, "scratch file created");
+    platform::NearBuffer<4> buffer;
+    check.equal(dos_write(file, buffer.data(), 0), 0, "write of 0 bytes");
+    check.equal(sys_regs.cx_in, 0, "CX for the write");
+    check.equal(dos_read(file, buffer.data(), 0), 0, "read of 0 bytes");
+    check.equal(sys_regs.cx_in, 0, "CX for the read");
+    check.equal(dos_write_string(file, platform::near_text<"">()), 0, "empty text");
+    check.equal(dos_seek(file, 0, SEEK_FROM_END), 0, "file still empty");
+    close_handle(file);
+}
+
+void seek_reports_positions(Check& check) {
+    const int16_t file = create_scratch_file("RIGSEEK.TMP");
+    check.equal(dos_write_string(file, platform::near_text<"0123456789">()), 10, "ten bytes written");
+    check.equal(dos_seek(file, 0, SEEK_FROM_CURRENT), 10, "current position");
+    check.equal(dos_seek(file, 0, SEEK_FROM_CURRENT), 10, "asking does not move");
+    check.equal(dos_seek(file, 3, SEEK_FROM_START), 3, "from the start");
+    check.equal(dos_seek(file, 2, SEEK_FROM_CURRENT), 5, "from the current position");
+    check.equal(dos_seek(file, -4, SEEK_FROM_END), 6, "back from the end");
+    check.equal(dos_seek(file, 0x12345, SEEK_FROM_START), 0x12345, "past 64 KiB, both words");
+    platform::NearBuffer<4> buffer;
+    dos_seek(file, 6, SEEK_FROM_START);
+    check.equal(dos_read(file, buffer.data(), 4), 4, "read after a seek");
+    check.bytes(buffer.data(), "6789", 4, "bytes read after a seek");
+    close_handle(file);
+}
+
+void failures_are_translated(Check& check) {
+    error_number = 0;
+    check.equal(dos_seek(NO_SUCH_HANDLE, 0, SEEK_FROM_CURRENT), -1, "seek on a bad handle");
+    check.equal(sys_regs.ax_out, 6, "DOS code: invalid handle");
+    check.equal(error_number, 9, "bad file number");
+    platform::NearBuffer<4> buffer;
+    error_number = 0;
+    check.equal(dos_read(NO_SUCH_HANDLE, buffer.data(), 4), -1, "read on a bad handle");
+    check.equal(get_error_number(), 9, "read: bad file number");
+    error_number = 0;
+    check.equal(dos_write(NO_SUCH_HANDLE, buffer.data(), 4), -1, "write on a bad handle");
+    check.equal(get_error_number(), 9, "write: bad file number");
+}
+
+void success_keeps_the_last_failure(Check& check) {
+    const int16_t file = create_scratch_file("RIGKEEP.TMP");
+    dos_seek(NO_SUCH_HANDLE, 0, SEEK_FROM_CURRENT);
+    check.equal(dos_write_string(file, platform::near_text<"abc">()), 3, "a later write works");
+    check.equal(dos_seek(file, 0, SEEK_FROM_START), 0, "a later seek works");
+    check.equal(get_error_number(), 9, "the failure is still told");
+    close_handle(file);
+}
+
+// DOSBox's DOS has no 5Ch (invalid function); the emulated PC locks as real DOS does.
+void lock_covers_the_region_from_the_position(Check& check) {
+    const int16_t file = create_scratch_file("RIGLOCK.TMP");
+    check.equal(dos_seek(file, 1000, SEEK_FROM_START), 1000, "positioned at 1000");
+    const int16_t locked = dos_lock(file, 10);
+    check.equal(sys_regs.ax_in, 0x5C00, "AX = 5C00h");
+    check.equal(sys_regs.bx_in, file, "BX = the handle");
+    check.equal(sys_regs.cx_in, 0, "CX = start, high word");
+    check.equal(sys_regs.dx_in, 1000, "DX = start, low word");
+    check.equal(sys_regs.si_in, 0, "SI = length, high word");
+    check.equal(sys_regs.di_in, 10, "DI = length, low word");
+    const int16_t unlocked = dos_unlock(file, 10);
+    check.equal(sys_regs.ax_in, 0x5C01, "AX = 5C01h");
+    if (platform::real_dos) {
+        check.equal(locked, -1, "DOSBox: lock is an invalid function");
+        check.equal(unlocked, -1, "DOSBox: unlock is an invalid function");
+        check.equal(error_number, 22, "invalid argument");
+    } else {
+        check.equal(locked, 0, "lock");
+        check.equal(unlocked, 0, "unlock");
+    }
+    close_handle(file);
+}
+
+void far_routine_by_zero_flag(Check& check) {
+    sys_regs.far_routine = zero_flag_routine(true);
+    check.equal(test_far_routine(), 0, "zero flag set");
+    check.equal(call_far_routine(), 0x1234, "AX of the routine");
+    sys_regs.far_routine = zero_flag_routine(false);
+    check.equal(test_far_routine(), 1, "zero flag clear");
+    check.equal(call_far_routine(), 0x5678, "AX of the other routine");
+    sys_regs.far_routine = {0, 0};
+    check.equal(call_far_routine(), 0, "no routine stored: nothing called");
+    check.equal(test_far_routine(), 0, "no routine stored: no");
+}
+
+constexpr Scenario register_scenarios[] = {
+    {"only the low 8 bits of the number count", raise_uses_low_byte},
+    {"a raise never changes the inputs", inputs_survive_a_raise},
+    {"interrupt 62h gets the block as left", service_62h_hands_the_block_over},
+    {"counts of 0 are handed to DOS", zero_counts_go_to_dos},
+    {"seek reports 32-bit positions", seek_reports_positions},
+    {"failures become error numbers", failures_are_translated},
+    {"a success keeps the last failure", success_keeps_the_last_failure},
+    {"lock and unlock the region from the position", lock_covers_the_region_from_the_position},
+    {"far routines answer by the zero flag", far_routine_by_zero_flag},
+};
+
+void run_scenario(const Scenario& s, Check& check) { s.run(check); }
+
+}  // namespace
+
+extern const Suite error_table_suite = table_suite<error_cases, run_error_case>("DOS error table");
+extern const Suite register_suite = table_suite<register_scenarios, run_scenario>("register block");
+
+}  // namespace rig::test

@@ -1,0 +1,15 @@
+// Every shared table, in the order the legs run them.
+#include "cases/case.h"
+
+namespace rig::test {
+
+extern const Suite error_table_suite;
+extern const Suite register_suite;
+
+const Suite* const all_suites[] = {
+    &error_table_suite,
+    &register_suite,
+};
+const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
+
+}  // namespace rig::test

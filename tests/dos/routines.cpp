@@ -1,0 +1,25 @@
+#include "cases/test_routines.h"
+
+#include "platform/platform.h"
+
+extern "C" char rig_zero_set_routine[];
+extern "C" char rig_zero_clear_routine[];
+
+namespace rig::test {
+
+FarPtr zero_flag_routine(bool zero_flag) {
+    const char* routine = zero_flag ? rig_zero_set_routine : rig_zero_clear_routine;
+    return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(routine)), platform::code_segment()};
+}
+
+}  // namespace rig::test
+
+extern "C" char rig_echo_bx_routine[];
+
+namespace rig::test {
+
+FarPtr echo_bx_routine() {
+    return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(rig_echo_bx_routine)), platform::code_segment()};
+}
+
+}  // namespace rig::test

@@ -1,0 +1,57 @@
+#!/bin/sh
+# The DOS leg: runs RUNNER.EXE and the redirect check inside DOSBox, headless, and fails on
+# any failed case, a missing result or a time-out. Exit 77 (skipped) only where DOSBox is
+# missing and this is not CI.
+set -u
+build=$1
+here=$2
+
+if ! command -v dosbox >/dev/null 2>&1; then
+    if [ -n "${CI:-}" ]; then
+        echo "DOS leg: DOSBox is not installed, and CI must run the DOS leg" >&2
+        exit 1
+    fi
+    echo "**************************************************************"
+    echo "*** DOS leg SKIPPED: DOSBox is not installed (run make test as root to install it)"
+    echo "**************************************************************"
+    exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build"/*.EXE "$here"/RUN.BAT "$work"/
+
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
+    dosbox -noconsole -conf "$here/dosbox.conf" \
+    -c "mount c $work" -c "c:" -c "RUN.BAT" -c "exit" >"$work/dosbox.log" 2>&1
+status=$?
+if [ $status -eq 124 ]; then
+    echo "DOS leg: DOSBox timed out" >&2
+    exit 1
+fi
+
+fail=0
+if [ ! -f "$work/RESULT.TXT" ]; then
+    echo "DOS leg: RUNNER.EXE left no result" >&2
+    exit 1
+fi
+tr -d '\r' <"$work/RESULT.TXT"
+tr -d '\r' <"$work/RESULT.TXT" | grep -Eq '^DOS: [1-9][0-9]* passed, 0 failed$' || fail=1
+
+# REDIR.EXE: the child's handle 2 in the file, its exit code printed and passed on.
+expected_err="probe: 7 two words"
+actual_err=$(tr -d '\r' <"$work/ERR.TXT" 2>/dev/null)
+if [ "$actual_err" != "$expected_err" ]; then
+    echo "REDIR: handle 2 held '$actual_err', expected '$expected_err'" >&2
+    fail=1
+fi
+if [ "$(tr -d '\r' <"$work/REDIR.TXT" 2>/dev/null)" != "exit 007" ]; then
+    echo "REDIR: reported '$(cat "$work/REDIR.TXT" 2>/dev/null)', expected 'exit 007'" >&2
+    fail=1
+fi
+if [ "$(tr -d '\r' <"$work/LEVEL.TXT" 2>/dev/null)" != "level 7" ]; then
+    echo "REDIR: ERRORLEVEL was not 7" >&2
+    fail=1
+fi
+[ $fail -eq 0 ] && echo "REDIR: child's handle 2 captured, exit code 7 passed on"
+exit $fail

@@ -1,0 +1,50 @@
+// The shared tables of cases, one GoogleTest case per row, each on a fresh emulated PC.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cases/case.h"
+#include "machine.h"
+
+namespace rig::test {
+namespace {
+
+struct Row {
+    const Suite* suite;
+    uint16_t index;
+};
+
+std::vector<Row> all_rows() {
+    std::vector<Row> rows;
+    for (uint16_t s = 0; s < suite_count; ++s) {
+        for (uint16_t i = 0; i < all_suites[s]->count; ++i) rows.push_back({all_suites[s], i});
+    }
+    return rows;
+}
+
+std::string row_name(const testing::TestParamInfo<Row>& info) {
+    std::string name = std::string(info.param.suite->name) + "_" + info.param.suite->case_name(info.param.index);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name + "_" + std::to_string(info.index);
+}
+
+void to_gtest(void*, const char* what, int32_t actual, int32_t expected) {
+    ADD_FAILURE() << what << ": got " << actual << ", expected " << expected;
+}
+
+class SharedCases : public testing::TestWithParam<Row> {};
+
+TEST_P(SharedCases, Holds) {
+    TestMachine machine;
+    Check check(to_gtest, nullptr);
+    GetParam().suite->run(GetParam().index, check);
+    EXPECT_FALSE(check.failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedCases, testing::ValuesIn(all_rows()), row_name);
+
+}  // namespace
+}  // namespace rig::test
