@@ -1,7 +1,6 @@
 // Booting the emulated PC and loading programs on it.
 #include "platform/emulated/machine.h"
 
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,7 +31,6 @@ uint16_t psp_now = 0;
 uint16_t code_now = 0;
 uint16_t image_end_now = 0;
 ExitRecord exit_now{};
-std::jmp_buf* loader = nullptr;
 
 // The BIOS clock: ticks since midnight in CX:DX, AL nonzero once after midnight passed.
 uint32_t clock_day = 0;
@@ -174,16 +172,6 @@ uint16_t load_process(int argc, const char* const* argv) {
     return psp;
 }
 
-ExitRecord run_program(int argc, const char* const* argv) {
-    const uint16_t psp = load_process(argc, argv);
-    std::jmp_buf here;
-    std::jmp_buf* outer = loader;
-    loader = &here;
-    if (setjmp(here) == 0) rig::start_process(psp);
-    loader = outer;
-    return exit_now;
-}
-
 ExitRecord last_exit() { return exit_now; }
 
 uint16_t current_psp() { return psp_now; }
@@ -198,8 +186,8 @@ uint16_t current_psp() { return psp_now; }
     }
     dos::close_all_handles();
     dos::reset_handles(config_now);
-    if (loader == nullptr) std::exit(exit.status);
-    std::longjmp(*loader, 1);
+    return_to_loader();
+    std::exit(exit.status);
 }
 
 }  // namespace rig::emulated

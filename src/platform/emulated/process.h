@@ -13,4 +13,7 @@ uint16_t current_psp();
 // ends with the status, as DOS returns to its parent.
 [[noreturn]] void end_process(ExitRecord exit);
 
+// Back to the loader that runs the current program, if one does; else returns.
+void return_to_loader();
+
 }  // namespace rig::emulated
