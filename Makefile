@@ -53,7 +53,8 @@ test: hosted dos
 	ctest --preset dos
 
 run: hosted
-	@./build/default/rigerr $(ARGS)
+	@if [ -x build/default/rigerr ]; then ./build/default/rigerr $(ARGS); \
+	else echo "rigerr is not built yet: the reporter itself is still to come"; fi
 
 bench:
 	$(call install_missing,cmake ninja-build g++ $(BENCH_PACKAGES))

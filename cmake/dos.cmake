@@ -10,7 +10,7 @@ function(rig_dos_program name file)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE rig_dos)
   target_compile_options(${name} PRIVATE ${RIG_WARNINGS})
-  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.elf)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.elf LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/${file}
     COMMENT "Writing ${file}")

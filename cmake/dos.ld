@@ -45,5 +45,8 @@ SECTIONS {
   __min_alloc = (__stack_top - SIZEOF(.data) + 15) / 16;
   ASSERT(__stack_top <= 0x10000, "the data segment passes 64 KiB")
   ASSERT(SIZEOF(.text) <= 0x10000, "the code segment passes 64 KiB")
-  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.init_array*) *(.ctors*) }
+  /* No start-up code runs constructors: every static must be constant-initialised. */
+  .init_array (NOLOAD) : { *(.init_array*) *(.ctors*) }
+  ASSERT(SIZEOF(.init_array) == 0, "a static needs a constructor at run time")
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
