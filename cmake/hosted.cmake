@@ -40,3 +40,14 @@ endif()
 if(RIG_BENCH)
   add_subdirectory(bench)
 endif()
+
+# Installed: the library, its headers under include/rig (included as "dos/handles.h" and so
+# on, with include/rig on the include path) and the data segment's linker script.
+include(GNUInstallDirs)
+install(TARGETS rig ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
+        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE)
+install(FILES cmake/near-window.ld DESTINATION ${CMAKE_INSTALL_LIBDIR}/rig)
+if(TARGET rigerr)
+  install(TARGETS rigerr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -176,6 +176,11 @@ ExitRecord last_exit() { return exit_now; }
 
 uint16_t current_psp() { return psp_now; }
 
+std::jmp_buf*& return_point() {
+    static std::jmp_buf* point = nullptr;
+    return point;
+}
+
 [[noreturn]] void end_process(ExitRecord exit) {
     exit_now = exit;
     if (exit.resident) {
@@ -186,7 +191,7 @@ uint16_t current_psp() { return psp_now; }
     }
     dos::close_all_handles();
     dos::reset_handles(config_now);
-    return_to_loader();
+    if (return_point() != nullptr) std::longjmp(*return_point(), 1);
     std::exit(exit.status);
 }
 

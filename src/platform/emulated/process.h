@@ -1,6 +1,7 @@
 // The running process of the emulated PC, as the loader and DOS's exits share it.
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
 
 #include "platform/emulated/machine.h"
@@ -13,7 +14,7 @@ uint16_t current_psp();
 // ends with the status, as DOS returns to its parent.
 [[noreturn]] void end_process(ExitRecord exit);
 
-// Back to the loader that runs the current program, if one does; else returns.
-void return_to_loader();
+// Where terminate returns to: the loader running the current program, or none.
+std::jmp_buf*& return_point();
 
 }  // namespace rig::emulated
