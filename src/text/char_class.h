@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/near.h"
+
 namespace rig {
 
 inline constexpr uint8_t CC_UPPER = 0x01;
@@ -23,7 +25,7 @@ struct CharClassTable {
     constexpr uint8_t operator[](char c) const { return bits[static_cast<uint8_t>(c)]; }
 };
 
-extern const CharClassTable char_class;
+RIG_NEAR_CONST extern const CharClassTable char_class;
 
 inline bool has_class(char c, uint8_t bits) { return (char_class[c] & bits) != 0; }
 
