@@ -34,6 +34,7 @@ if(RIG_TESTS AND NOT RIG_FUZZ)
 endif()
 
 if(RIG_FUZZ)
+  enable_testing()
   add_subdirectory(fuzz)
 endif()
 

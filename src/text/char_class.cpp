@@ -33,7 +33,7 @@ constexpr Range class_ranges[] = {
 constexpr CharClassTable build_table() {
     CharClassTable table{};
     for (const Range& r : class_ranges) {
-        for (unsigned code = r.first; code <= r.last; ++code) table.bits[code] = r.bits;
+        for (uint16_t code = r.first; code <= r.last; ++code) table.bits[code] = r.bits;
     }
     return table;
 }

@@ -5,10 +5,28 @@ namespace rig::test {
 
 extern const Suite error_table_suite;
 extern const Suite register_suite;
+extern const Suite reader_suite;
+extern const Suite limited_reader_suite;
+extern const Suite power_suite;
+extern const Suite case_conversion_suite;
+extern const Suite far_compare_suite;
+extern const Suite far_text_suite;
+extern const Suite far_wrap_suite;
+extern const Suite normalize_suite;
+extern const Suite pointer_suite;
 
 const Suite* const all_suites[] = {
     &error_table_suite,
     &register_suite,
+    &reader_suite,
+    &limited_reader_suite,
+    &power_suite,
+    &case_conversion_suite,
+    &far_compare_suite,
+    &far_text_suite,
+    &far_wrap_suite,
+    &normalize_suite,
+    &pointer_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
 

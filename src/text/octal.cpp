@@ -1,0 +1,17 @@
+#include "text/parse.h"
+#include "text/reader_parts.h"
+
+namespace rig {
+
+// The digits 8 and 9 end the number.
+int16_t parse_octal(const char* text) {
+    reader::Start start = reader::signed_start(text);
+    const uint32_t magnitude = reader::read_digits<8>(start.digits);
+    return static_cast<int16_t>(static_cast<uint16_t>(reader::with_sign(magnitude, start.negative)));
+}
+
+int16_t parse_octal_n(char* text, int16_t n) {
+    return reader::read_first(text, n, [](const char* t) { return parse_octal(t); });
+}
+
+}  // namespace rig
