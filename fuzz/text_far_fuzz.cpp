@@ -10,7 +10,6 @@
 #include "platform/emulated/machine.h"
 #include "platform/emulated/memory.h"
 #include "platform/platform.h"
-#include "runtime/process.h"
 #include "text/case.h"
 #include "text/char_class.h"
 #include "text/far_memory.h"
@@ -97,9 +96,6 @@ void check_length(FarPtr text) {
 
 }  // namespace
 
-// The process is loaded but never started, so its main never runs; the library's entry
-// still names one.
-int16_t rig::main(int16_t, char**) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const rig::emulated::MachineConfig config{};
