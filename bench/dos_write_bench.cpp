@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "dos/handles.h"
-#include "platform/emulated/machine.h"
 #include "platform/emulated/cpu.h"
 #include "platform/emulated/dos.h"
+#include "platform/emulated/machine.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 #include "runtime/process.h"

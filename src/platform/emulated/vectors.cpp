@@ -61,11 +61,11 @@ void set_vector(uint8_t number, FarPtr handler) {
 }
 
 void run_handler(FarPtr address, Cpu& cpu) {
-    uint8_t marker[4];
-    if (const uint8_t* bytes = contiguous(address, 4)) {
-        for (int i = 0; i < 4; ++i) marker[i] = bytes[i];
-    } else {
-        copy_out(marker, address, 4);
+    const uint8_t* marker = contiguous(address, 4);
+    uint8_t split[4];
+    if (marker == nullptr) {
+        copy_out(split, address, sizeof split);
+        marker = split;
     }
     if (marker[0] != MARKER_0 || marker[1] != MARKER_1) return;
     const uint16_t number = word_at(marker + 2);
