@@ -23,23 +23,25 @@ inline constexpr uint16_t READ_FAULT = 30;
 inline constexpr uint16_t GENERAL_FAILURE = 31;
 inline constexpr uint16_t SHARING_VIOLATION = 32;
 inline constexpr uint16_t LOCK_VIOLATION = 33;
+inline constexpr uint16_t SHARING_BUFFER_EXCEEDED = 36;
 inline constexpr uint16_t FILE_EXISTS = 80;
 
 // The INT 21h entry: dispatches on AH.
 void interrupt_21h(Cpu& cpu, void* context);
 
 // Files (dos_files.cpp): 3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write,
-// 42h seek, 45h duplicate, 46h force duplicate, 5Ch lock/unlock.
+// 41h delete, 42h seek, 45h duplicate, 46h force duplicate; (dos_locks.cpp) 5Ch lock/unlock.
 void create_file(Cpu& cpu);
 void open_file(Cpu& cpu);
 void close_handle(Cpu& cpu);
 void read_handle(Cpu& cpu);
 void write_handle(Cpu& cpu);
+void delete_file(Cpu& cpu);
 void seek_handle(Cpu& cpu);
 void duplicate_handle(Cpu& cpu);
 void force_duplicate_handle(Cpu& cpu);
 void lock_region(Cpu& cpu);
-// Handles 0-2 over the configured host descriptors; every other handle closed.
+// Every handle closed, then handles 0-2 over the configured host descriptors.
 void reset_handles(const MachineConfig& config);
 void close_all_handles();
 

@@ -1,154 +1,236 @@
-// DOS handles over host file descriptors.
+// DOS file handles over host file descriptors: 3Ch create, 3Dh open, 3Eh close, 3Fh read,
+// 40h write, 41h delete, 42h seek, 45h duplicate, 46h force duplicate.
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/emulated/dos.h"
+#include "platform/emulated/dos_devices.h"
+#include "platform/emulated/dos_handles.h"
+#include "platform/emulated/dos_locks.h"
+#include "platform/emulated/dos_paths.h"
+#include "platform/emulated/host_io.h"
 #include "platform/emulated/memory.h"
 
 namespace rig::emulated::dos {
 
 namespace {
 
-constexpr uint16_t HANDLE_COUNT = 20;
-int handles[HANDLE_COUNT];
+constexpr int8_t CLOSED = -1;
+constexpr uint8_t ACCESS_LIMIT = 2;  // 0 read, 1 write, 2 both
+constexpr uint16_t VOLUME_OR_FOLDER = 0x18;
+constexpr uint16_t READ_ONLY = 0x01;
 
-bool valid(uint16_t handle) { return handle < HANDLE_COUNT && handles[handle] >= 0; }
+// Every handle names at most one open file, so as many open files as handles suffice.
+OpenFile open_files[HANDLE_COUNT];
+int8_t handles[HANDLE_COUNT] = {CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
+                                CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
+                                CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED};
 
-uint16_t code_for(int error) {
-    switch (error) {
-        case EBADF: return INVALID_HANDLE;
-        case ENOENT: return FILE_NOT_FOUND;
-        case EACCES: case EPERM: case EROFS: return ACCESS_DENIED;
-        default: return WRITE_FAULT;
-    }
-}
-
-}  // namespace
-
-void reset_handles(const MachineConfig& config) {
-    for (int& h : handles) h = -1;
-    for (int i = 0; i < 3; ++i) handles[i] = config.standard_fds[i];
-}
-
-void close_all_handles() {
-    for (uint16_t h = 3; h < HANDLE_COUNT; ++h) {
-        if (handles[h] >= 0) close(handles[h]);
-        handles[h] = -1;
-    }
-}
-
-namespace {
-
-// The DOS path at DS:DX as a host path below the drive root; false when it would leave it.
-bool host_path(const Cpu& cpu, char* out, size_t size) {
-    char dos_path[128];
-    copy_out(dos_path, {cpu.regs.dx, cpu.regs.ds}, sizeof dos_path - 1);
-    dos_path[sizeof dos_path - 1] = '\0';
-    const char* p = dos_path;
-    if ((p[0] == 'C' || p[0] == 'c') && p[1] == ':') p += 2;
-    int written = snprintf(out, size, "%s/", machine_config().drive_root);
-    if (written < 0 || static_cast<size_t>(written) >= size) return false;
-    size_t o = static_cast<size_t>(written);
-    for (; *p != '\0' && o + 1 < size; ++p) out[o++] = *p == '\\' ? '/' : *p;
-    out[o] = '\0';
-    return strstr(dos_path, "..") == nullptr;
-}
+// Bytes between the host and emulated memory that lie in no one piece of it.
+uint8_t scratch[0x10000];
 
 int free_handle() {
     for (int h = 0; h < HANDLE_COUNT; ++h) {
-        if (handles[h] < 0) return h;
+        if (handles[h] == CLOSED) return h;
     }
     return -1;
 }
 
-void open_with(Cpu& cpu, int flags) {
-    char path[512];
-    if (!host_path(cpu, path, sizeof path)) return cpu.fail(ACCESS_DENIED);
+int8_t free_open_file() {
+    for (int8_t i = 0; i < static_cast<int8_t>(HANDLE_COUNT); ++i) {
+        if (open_files[i].references == 0) return i;
+    }
+    return CLOSED;  // cannot happen: a free handle leaves an open file free
+}
+
+// Takes the last reference: locks, kept device bytes and the descriptor go. False when the
+// host reports that written data did not reach the file.
+bool release(OpenFile& file) {
+    if (--file.references != 0) return true;
+    forget_locks(file);
+    release_window(file);
+    const bool closed = file.borrowed || close(file.fd) == 0 || errno == EINTR;
+    file = OpenFile{};
+    return closed;
+}
+
+bool close_slot(uint16_t handle) {
+    const int8_t index = handles[handle];
+    handles[handle] = CLOSED;
+    return release(open_files[index]);
+}
+
+void attach(int handle, int fd, bool borrowed, bool readable, bool writable, HostKind kind) {
+    const int8_t index = free_open_file();
+    open_files[index] = {fd, 1, borrowed, readable, writable, kind, nullptr};
+    handles[handle] = index;
+}
+
+void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
     const int handle = free_handle();
     if (handle < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
-    const int fd = open(path, flags | O_CLOEXEC, 0644);
-    if (fd < 0) return cpu.fail(code_for(errno));
-    handles[handle] = fd;
+    uint16_t error = 0;
+    const int fd = open_dos_file({cpu.regs.dx, cpu.regs.ds}, access, creation, read_only, error);
+    if (fd < 0) return cpu.fail(error);
+    HostKind kind = HostKind::file;
+    host_kind(fd, kind);
+    attach(handle, fd, false, access != 1, access != 0, kind);
     cpu.regs.ax = static_cast<uint16_t>(handle);
     cpu.succeed();
+}
+
+void succeed_with(Cpu& cpu, uint16_t ax) {
+    cpu.regs.ax = ax;
+    cpu.succeed();
+}
+
+// DOS's write of 0 bytes to a file sets its size to the position.
+void cut_at_position(Cpu& cpu, const OpenFile& file) {
+    const off_t at = lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(file.fd, at) != 0) return cpu.fail(write_error_code(errno, file.fd));
+    succeed_with(cpu, 0);
+}
+
+void read_file(Cpu& cpu, const OpenFile& file) {
+    const FarPtr into{cpu.regs.dx, cpu.regs.ds};
+    const uint16_t count = cpu.regs.cx;
+    uint8_t* span = contiguous(into, count);
+    const ssize_t n = host_read(file.fd, span != nullptr ? span : scratch, count);
+    if (n < 0) return cpu.fail(read_error_code(errno, file.fd));
+    if (span == nullptr) copy_in(into, scratch, static_cast<uint32_t>(n));
+    succeed_with(cpu, static_cast<uint16_t>(n));
+}
+
+// DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB.
+void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
+    static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const off_t base = mode == 0 ? 0 : lseek(file.fd, 0, origins[mode]);
+    if (base < 0) return cpu.fail(INVALID_HANDLE);
+    const uint32_t position = static_cast<uint32_t>(base) + offset;
+    if (lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) return cpu.fail(INVALID_HANDLE);
+    cpu.regs.dx = static_cast<uint16_t>(position >> 16);
+    succeed_with(cpu, static_cast<uint16_t>(position));
 }
 
 }  // namespace
 
-void create_file(Cpu& cpu) { open_with(cpu, O_RDWR | O_CREAT | O_TRUNC); }
+OpenFile* open_file_of(uint16_t handle) {
+    if (handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    return &open_files[handles[handle]];
+}
 
+void close_all_handles() {
+    for (uint16_t h = 0; h < HANDLE_COUNT; ++h) {
+        if (handles[h] != CLOSED) close_slot(h);
+    }
+}
+
+// Handles 0-2 over the configured host descriptors (borrowed: never closed here); a
+// descriptor that is -1 or not open on the host leaves its handle closed.
+void reset_handles(const MachineConfig& config) {
+    close_all_handles();
+    set_drive_root(config.drive_root);
+    for (int h = 0; h < 3; ++h) {
+        const int fd = config.standard_fds[h];
+        HostKind kind = HostKind::file;
+        if (!host_kind(fd, kind)) continue;
+        const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
+        attach(h, fd, true, access != O_WRONLY, access != O_RDONLY, kind);
+    }
+}
+
+void create_file(Cpu& cpu) {
+    if ((cpu.regs.cx & VOLUME_OR_FOLDER) != 0) return cpu.fail(ACCESS_DENIED);
+    open_with(cpu, ACCESS_LIMIT, Creation::create, (cpu.regs.cx & READ_ONLY) != 0);
+}
+
+// AL: the access in bits 0-2; the sharing and inheritance bits above are taken and not kept.
 void open_file(Cpu& cpu) {
-    static constexpr int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    if ((cpu.al() & 3) == 3) return cpu.fail(INVALID_ACCESS_MODE);
-    open_with(cpu, modes[cpu.al() & 3]);
+    const auto access = static_cast<uint8_t>(cpu.al() & 0x07);
+    if (access > ACCESS_LIMIT) return cpu.fail(INVALID_ACCESS_MODE);
+    open_with(cpu, access, Creation::open_existing, false);
 }
 
 void close_handle(Cpu& cpu) {
-    if (!valid(cpu.regs.bx)) return cpu.fail(INVALID_HANDLE);
-    if (cpu.regs.bx >= 3) close(handles[cpu.regs.bx]);
-    handles[cpu.regs.bx] = -1;
+    if (open_file_of(cpu.regs.bx) == nullptr) return cpu.fail(INVALID_HANDLE);
+    if (!close_slot(cpu.regs.bx)) return cpu.fail(WRITE_FAULT);
     cpu.succeed();
 }
 
 void read_handle(Cpu& cpu) {
-    if (!valid(cpu.regs.bx)) return cpu.fail(INVALID_HANDLE);
-    uint8_t buffer[0x10000];
-    const ssize_t n = read(handles[cpu.regs.bx], buffer, cpu.regs.cx);
-    if (n < 0) return cpu.fail(READ_FAULT);
-    copy_in({cpu.regs.dx, cpu.regs.ds}, buffer, static_cast<uint32_t>(n));
-    cpu.regs.ax = static_cast<uint16_t>(n);
-    cpu.succeed();
+    OpenFile* file = open_file_of(cpu.regs.bx);
+    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
+    if (!file->readable) return cpu.fail(ACCESS_DENIED);
+    if (!file->is_device()) return read_file(cpu, *file);
+    uint16_t error = 0;
+    const int32_t n = device_read(*file, {cpu.regs.dx, cpu.regs.ds}, cpu.regs.cx, error);
+    if (n < 0) return cpu.fail(error);
+    succeed_with(cpu, static_cast<uint16_t>(n));
 }
 
 void write_handle(Cpu& cpu) {
-    if (!valid(cpu.regs.bx)) return cpu.fail(INVALID_HANDLE);
-    uint8_t buffer[0x10000];
-    copy_out(buffer, {cpu.regs.dx, cpu.regs.ds}, cpu.regs.cx);
-    const ssize_t n = write(handles[cpu.regs.bx], buffer, cpu.regs.cx);
-    if (n < 0) return cpu.fail(code_for(errno));
-    cpu.regs.ax = static_cast<uint16_t>(n);
+    const OpenFile* file = open_file_of(cpu.regs.bx);
+    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
+    if (!file->writable) return cpu.fail(ACCESS_DENIED);
+    const uint16_t count = cpu.regs.cx;
+    if (count == 0) return file->is_device() ? succeed_with(cpu, 0) : cut_at_position(cpu, *file);
+    const FarPtr from{cpu.regs.dx, cpu.regs.ds};
+    const uint8_t* span = contiguous(from, count);
+    if (span == nullptr) {
+        copy_out(scratch, from, count);
+        span = scratch;
+    }
+    // Most writes are taken whole by one write(2); the general loop goes on from there.
+    const bool plain = file->kind == HostKind::file || file->kind == HostKind::device;
+    const ssize_t first = plain ? write(file->fd, span, count) : 0;
+    if (first == count) return succeed_with(cpu, count);
+    const size_t done = first > 0 ? static_cast<size_t>(first) : 0;
+    const ssize_t rest = host_write(*file, span + done, count - done);
+    if (rest < 0 && done == 0) return cpu.fail(write_error_code(errno, file->fd));
+    succeed_with(cpu, static_cast<uint16_t>(done + static_cast<size_t>(rest < 0 ? 0 : rest)));
+}
+
+void delete_file(Cpu& cpu) {
+    const uint16_t code = delete_dos_file({cpu.regs.dx, cpu.regs.ds});
+    if (code != 0) return cpu.fail(code);
     cpu.succeed();
 }
 
 void seek_handle(Cpu& cpu) {
-    if (!valid(cpu.regs.bx)) return cpu.fail(INVALID_HANDLE);
-    if (cpu.al() > 2) return cpu.fail(INVALID_FUNCTION);
-    const auto offset = static_cast<int32_t>((static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx);
-    const off_t at = lseek(handles[cpu.regs.bx], offset, cpu.al());
-    const auto position = static_cast<uint32_t>(at < 0 ? 0 : at);
+    OpenFile* file = open_file_of(cpu.regs.bx);
+    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
+    const uint8_t mode = cpu.al();
+    if (mode > 2) return cpu.fail(INVALID_FUNCTION);
+    const uint32_t offset = (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx;
+    if (!file->is_device()) return seek_file(cpu, *file, mode, offset);
+    uint32_t position = 0;
+    uint16_t error = 0;
+    if (!device_seek(*file, mode, offset, position, error)) return cpu.fail(error);
     cpu.regs.dx = static_cast<uint16_t>(position >> 16);
-    cpu.regs.ax = static_cast<uint16_t>(position);
-    cpu.succeed();
+    succeed_with(cpu, static_cast<uint16_t>(position));
 }
 
+// The new handle names the same open file: one position, one device window, one set of locks.
 void duplicate_handle(Cpu& cpu) {
-    if (!valid(cpu.regs.bx)) return cpu.fail(INVALID_HANDLE);
+    OpenFile* file = open_file_of(cpu.regs.bx);
+    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     const int handle = free_handle();
     if (handle < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
-    handles[handle] = fcntl(handles[cpu.regs.bx], F_DUPFD_CLOEXEC, 3);
-    cpu.regs.ax = static_cast<uint16_t>(handle);
-    cpu.succeed();
+    handles[handle] = handles[cpu.regs.bx];
+    ++file->references;
+    succeed_with(cpu, static_cast<uint16_t>(handle));
 }
 
+// CX becomes another name of BX's open file; what CX named before is closed first.
 void force_duplicate_handle(Cpu& cpu) {
-    if (!valid(cpu.regs.bx) || cpu.regs.cx >= HANDLE_COUNT) return cpu.fail(INVALID_HANDLE);
-    if (handles[cpu.regs.cx] > 2) close(handles[cpu.regs.cx]);
-    handles[cpu.regs.cx] = fcntl(handles[cpu.regs.bx], F_DUPFD_CLOEXEC, 3);
-    cpu.succeed();
-}
-
-void lock_region(Cpu& cpu) {
-    if (!valid(cpu.regs.bx)) return cpu.fail(INVALID_HANDLE);
-    if (cpu.al() > 1) return cpu.fail(INVALID_FUNCTION);
-    struct flock region{};
-    region.l_type = cpu.al() == 0 ? F_WRLCK : F_UNLCK;
-    region.l_whence = SEEK_SET;
-    region.l_start = static_cast<off_t>((static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx);
-    region.l_len = static_cast<off_t>((static_cast<uint32_t>(cpu.regs.si) << 16) | cpu.regs.di);
-    if (fcntl(handles[cpu.regs.bx], F_SETLK, &region) < 0) return cpu.fail(LOCK_VIOLATION);
+    OpenFile* file = open_file_of(cpu.regs.bx);
+    const uint16_t target = cpu.regs.cx;
+    if (file == nullptr || target >= HANDLE_COUNT) return cpu.fail(INVALID_HANDLE);
+    if (target == cpu.regs.bx) return cpu.succeed();
+    if (handles[target] != CLOSED) close_slot(target);
+    handles[target] = handles[cpu.regs.bx];
+    ++file->references;
     cpu.succeed();
 }
 

@@ -25,6 +25,7 @@ constexpr uint16_t PSP_PARAGRAPHS = 0x10;
 constexpr uint16_t CODE_PARAGRAPHS = 0x80;
 constexpr uint16_t ENVIRONMENT_PARAGRAPHS = 0x80;  // 2 KiB
 constexpr uint16_t TAIL_LIMIT = 126;
+constexpr uint16_t DOS_OWNER = 0x0008;  // the owner DOS puts in its own blocks
 
 MachineConfig config_now;
 uint16_t psp_now = 0;
@@ -155,8 +156,9 @@ void boot(const MachineConfig& config) {
 const MachineConfig& machine_config() { return config_now; }
 
 uint16_t load_process(int argc, const char* const* argv) {
-    // As DOS does: the environment block first, then all the rest for the program.
-    const uint16_t environment = build_environment(0);
+    // As DOS does: the environment block first, then all the rest for the program. Until
+    // the PSP is known DOS owns the environment: an owner of 0 would mark it free.
+    const uint16_t environment = build_environment(DOS_OWNER);
     uint16_t paragraphs = 0;
     const uint16_t block = dos::allocate_largest(0, paragraphs);
     const uint16_t psp = block;
@@ -166,6 +168,7 @@ uint16_t load_process(int argc, const char* const* argv) {
     code_now = static_cast<uint16_t>(psp + PSP_PARAGRAPHS + config_now.image_gap);
     const auto data = static_cast<uint16_t>(code_now + CODE_PARAGRAPHS);
     place_window(data);
+    reload_window_image();
     image_end_now = static_cast<uint16_t>(data + (window_used() + 15) / 16);
     psp_now = psp;
     reset_stack();

@@ -13,10 +13,18 @@ extern "C" char __rig_window_used[];
 
 namespace rig::emulated {
 
-namespace {
+namespace memory_layout {
 
 uint8_t memory[MEMORY_SIZE];
 uint32_t window_linear = 0x10000;
+uint8_t* const window = reinterpret_cast<uint8_t*>(__rig_window_start);
+
+}  // namespace memory_layout
+
+namespace {
+
+using memory_layout::memory;
+using memory_layout::window_linear;
 uint16_t sp = STACK_TOP;
 
 constexpr uint32_t wrap(uint32_t linear) { return linear & (MEMORY_SIZE - 1); }
@@ -44,11 +52,19 @@ void write16(uint32_t l, uint16_t value) {
 
 void copy_in(FarPtr destination, const void* source, uint32_t count) {
     const auto* s = static_cast<const uint8_t*>(source);
+    if (uint8_t* span = contiguous(destination, count)) {
+        std::memcpy(span, s, count);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) write8(destination.advanced(static_cast<uint16_t>(i)).linear(), s[i]);
 }
 
 void copy_out(void* destination, FarPtr source, uint32_t count) {
     auto* d = static_cast<uint8_t*>(destination);
+    if (const uint8_t* span = contiguous(source, count)) {
+        std::memcpy(d, span, count);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) d[i] = read8(source.advanced(static_cast<uint16_t>(i)).linear());
 }
 
@@ -58,6 +74,17 @@ void place_window(uint16_t segment) { window_linear = static_cast<uint32_t>(segm
 uint16_t window_segment() { return static_cast<uint16_t>(window_linear >> 4); }
 char* window_base() { return __rig_window_start; }
 uint32_t window_used() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
+
+void reload_window_image() {
+    static uint8_t linked[WINDOW_SIZE];
+    static bool kept = false;
+    const uint32_t used = window_used();
+    if (!kept) {
+        std::memcpy(linked + STACK_TOP, window_base() + STACK_TOP, used - STACK_TOP);
+        kept = true;
+    }
+    std::memcpy(window_base() + STACK_TOP, linked + STACK_TOP, used - STACK_TOP);
+}
 
 uint16_t stack_pointer() { return sp; }
 void reset_stack() { sp = STACK_TOP; }

@@ -22,6 +22,27 @@ void write16(uint32_t linear, uint16_t value);
 
 inline uint32_t linear(FarPtr at) { return at.linear(); }
 
+// The memory outside the window and where the window lies; for contiguous() alone.
+namespace memory_layout {
+extern uint8_t memory[MEMORY_SIZE];
+extern uint32_t window_linear;
+extern uint8_t* const window;
+}  // namespace memory_layout
+
+// The host bytes behind `count` bytes from `at`, when they lie in one piece of host memory
+// (no wrap of the offset, no edge of the data segment window inside); else null. Inline:
+// every raise and every transfer asks.
+inline uint8_t* contiguous(FarPtr at, uint32_t count) {
+    using namespace memory_layout;
+    if (count == 0 || at.offset + count > WINDOW_SIZE) return nullptr;
+    const uint32_t l = at.linear() & (MEMORY_SIZE - 1);
+    const uint32_t into_window = (l - window_linear) & (MEMORY_SIZE - 1);
+    if (into_window < WINDOW_SIZE) return into_window + count > WINDOW_SIZE ? nullptr : window + into_window;
+    // Plain memory: neither the 1 MiB wrap nor the window's first byte may fall inside.
+    if (l + count > MEMORY_SIZE || ((window_linear - l) & (MEMORY_SIZE - 1)) < count) return nullptr;
+    return memory + l;
+}
+
 // Copies between host memory and a segment:offset, advancing the offset alone.
 void copy_in(FarPtr destination, const void* source, uint32_t count);
 void copy_out(void* destination, FarPtr source, uint32_t count);
@@ -38,6 +59,10 @@ uint32_t window_used();
 
 inline constexpr uint16_t STACK_TOP = 0x1470;
 inline constexpr uint16_t STACK_BOTTOM = 0x0C70;
+
+// Puts the near data back as linked, as a program's image is loaded afresh from its file:
+// statics at their initial values, BSS zero. The first call keeps that image.
+void reload_window_image();
 
 // The emulated stack pointer within the data segment.
 uint16_t stack_pointer();

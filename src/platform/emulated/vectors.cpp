@@ -38,8 +38,19 @@ FarPtr install_routine(NativeRoutine routine, void* context) {
 
 void clear_routines() { routine_count = 0; }
 
+namespace {
+
+uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+}  // namespace
+
+// Both read on every raise: the table and the marker in one piece of memory each when they
+// lie in one (they always do but at the very end of a segment), else byte by byte.
 FarPtr get_vector(uint8_t number) {
     const uint32_t slot = number * 4u;
+    if (const uint8_t* bytes = contiguous({static_cast<uint16_t>(slot), 0}, 4)) {
+        return {word_at(bytes), word_at(bytes + 2)};
+    }
     return {read16(slot), read16(slot + 2)};
 }
 
@@ -50,9 +61,14 @@ void set_vector(uint8_t number, FarPtr handler) {
 }
 
 void run_handler(FarPtr address, Cpu& cpu) {
-    const uint32_t at = address.linear();
-    if (read8(at) != MARKER_0 || read8(at + 1) != MARKER_1) return;
-    const uint16_t number = read16(at + 2);
+    const uint8_t* marker = contiguous(address, 4);
+    uint8_t split[4];
+    if (marker == nullptr) {
+        copy_out(split, address, sizeof split);
+        marker = split;
+    }
+    if (marker[0] != MARKER_0 || marker[1] != MARKER_1) return;
+    const uint16_t number = word_at(marker + 2);
     if (number >= routine_count) return;
     routines[number].routine(cpu, routines[number].context);
 }

@@ -1,0 +1,133 @@
+#include "platform/emulated/dos_devices.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/emulated/dos.h"
+#include "platform/emulated/host_io.h"
+#include "platform/emulated/memory.h"
+
+namespace rig::emulated::dos {
+
+struct DeviceWindow {
+    uint32_t position;  // the DOS position: bytes from the device's start
+    uint32_t taken;     // bytes read from the host so far
+    bool full;          // every byte of `bytes` holds one taken
+    uint8_t bytes[DEVICE_WINDOW_BYTES];  // byte q of the device at q % DEVICE_WINDOW_BYTES
+};
+
+namespace {
+
+uint8_t scratch[DEVICE_WINDOW_BYTES];
+
+DeviceWindow* window_of(OpenFile& file) {
+    if (file.window == nullptr) file.window = static_cast<DeviceWindow*>(std::calloc(1, sizeof(DeviceWindow)));
+    return file.window;
+}
+
+uint32_t held(const DeviceWindow& w) { return w.full ? DEVICE_WINDOW_BYTES : w.taken; }
+
+uint32_t slot(uint32_t position) { return position % DEVICE_WINDOW_BYTES; }
+
+void keep(DeviceWindow& w, const uint8_t* from, uint32_t count) {
+    const uint32_t first = slot(w.taken);
+    const uint32_t to_edge = DEVICE_WINDOW_BYTES - first;
+    const uint32_t head = count < to_edge ? count : to_edge;
+    std::memcpy(w.bytes + first, from, head);
+    std::memcpy(w.bytes, from + head, count - head);
+    if (w.taken + count < w.taken || w.taken + count >= DEVICE_WINDOW_BYTES) w.full = true;
+    w.taken += count;
+}
+
+void give(const DeviceWindow& w, uint32_t position, FarPtr into, uint16_t count) {
+    const uint32_t first = slot(position);
+    const uint32_t to_edge = DEVICE_WINDOW_BYTES - first;
+    const uint16_t head = static_cast<uint16_t>(count < to_edge ? count : to_edge);
+    copy_in(into, w.bytes + first, head);
+    copy_in(into.advanced(head), w.bytes, static_cast<uint32_t>(count - head));
+}
+
+// One host read at the end of what was taken: kept, and handed to the caller.
+int32_t take(OpenFile& file, DeviceWindow& w, FarPtr into, uint16_t count, uint16_t& error) {
+    const ssize_t n = host_read(file.fd, scratch, count);
+    if (n < 0) {
+        error = read_error_code(errno, file.fd);
+        return -1;
+    }
+    const auto got = static_cast<uint32_t>(n);
+    keep(w, scratch, got);
+    copy_in(into, scratch, got);
+    w.position += got;
+    return static_cast<int32_t>(got);
+}
+
+// Reads and keeps the bytes between what was taken and a position sought beyond it; false
+// at the device's end (nothing to read there) or on a failure.
+bool reach(OpenFile& file, DeviceWindow& w, uint16_t& error, bool& at_end) {
+    while (w.taken != w.position) {
+        const uint32_t gap = w.position - w.taken;
+        const ssize_t n = host_read(file.fd, scratch, gap < sizeof scratch ? gap : sizeof scratch);
+        if (n < 0) {
+            error = read_error_code(errno, file.fd);
+            return false;
+        }
+        if (n == 0) {
+            at_end = true;
+            return false;
+        }
+        keep(w, scratch, static_cast<uint32_t>(n));
+    }
+    return true;
+}
+
+// Positions are 32-bit and wrap: one less than 2^31 ahead of what was taken counts as ahead.
+bool ahead_or_at(const DeviceWindow& w) { return w.position - w.taken < 0x80000000u; }
+
+}  // namespace
+
+int32_t device_read(OpenFile& file, FarPtr into, uint16_t count, uint16_t& error) {
+    DeviceWindow* w = window_of(file);
+    if (w == nullptr) {
+        error = INSUFFICIENT_MEMORY;
+        return -1;
+    }
+    if (count == 0) return 0;
+    if (ahead_or_at(*w)) {
+        bool at_end = false;
+        if (!reach(file, *w, error, at_end)) return at_end ? 0 : -1;
+        return take(file, *w, into, count, error);
+    }
+    const uint32_t behind = w->taken - w->position;
+    if (behind > held(*w)) {
+        error = READ_FAULT;  // sought back past the bytes still kept
+        return -1;
+    }
+    const auto served = static_cast<uint16_t>(count < behind ? count : behind);
+    give(*w, w->position, into, served);
+    w->position += served;
+    // More only if the device has it now: a read of kept bytes never waits.
+    if (served == count || !host_ready(file.fd)) return served;
+    uint16_t ignored = 0;
+    const int32_t more = take(file, *w, into.advanced(served), static_cast<uint16_t>(count - served), ignored);
+    return more > 0 ? served + more : served;
+}
+
+bool device_seek(OpenFile& file, uint8_t mode, uint32_t offset, uint32_t& position, uint16_t& error) {
+    DeviceWindow* w = window_of(file);
+    if (w == nullptr) {
+        error = INSUFFICIENT_MEMORY;
+        return false;
+    }
+    const uint32_t base = mode == 0 ? 0 : mode == 1 ? w->position : w->taken;
+    w->position = base + offset;
+    position = w->position;
+    return true;
+}
+
+void release_window(OpenFile& file) {
+    std::free(file.window);
+    file.window = nullptr;
+}
+
+}  // namespace rig::emulated::dos

@@ -1,0 +1,28 @@
+// Character devices behind handles (pipes, terminals, /dev/null, ...). A device cannot seek,
+// yet the library reads a buffer and then seeks back to just past what it used, so each
+// device keeps the last 64 KiB it delivered: a read after a backward seek is served from
+// them, and no byte read from a device is ever lost. Positions count the bytes read from
+// the device since it was opened; writes do not move them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/emulated/dos_handles.h"
+#include "platform/far_ptr.h"
+
+namespace rig::emulated::dos {
+
+inline constexpr uint32_t DEVICE_WINDOW_BYTES = 0x10000;
+
+// Reads up to `count` bytes at the device's position into emulated memory; returns the
+// bytes read, or -1 with the DOS error code in `error`.
+int32_t device_read(OpenFile& file, FarPtr into, uint16_t count, uint16_t& error);
+
+// Moves the device's position (mode 0 from the start, 1 from the position, 2 from the
+// last byte read); returns the new position, or false with the DOS error code.
+bool device_seek(OpenFile& file, uint8_t mode, uint32_t offset, uint32_t& position, uint16_t& error);
+
+// Drops the bytes kept for the device (its last handle closes).
+void release_window(OpenFile& file);
+
+}  // namespace rig::emulated::dos

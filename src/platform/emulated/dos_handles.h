@@ -1,0 +1,36 @@
+// The emulated DOS's open files, as its file handle services and its locks share them.
+// A handle (0-19) names an open file; duplicated handles name the same one, so they share
+// its position, its device window and its locks, as DOS handles share a system file entry.
+#pragma once
+
+#include <cstdint>
+
+namespace rig::emulated::dos {
+
+struct DeviceWindow;
+
+enum class HostKind : uint8_t {
+    file,    // a regular file: DOS positions are the host's
+    device,  // a terminal, /dev/null, ...: positions count the bytes read from it
+    pipe,    // a device whose writes could raise SIGPIPE
+    socket,  // the same, written with send()
+};
+
+struct OpenFile {
+    int fd = -1;
+    uint8_t references = 0;
+    bool borrowed = false;  // one of the configured standard descriptors: never closed here
+    bool readable = false;  // as DOS opened it
+    bool writable = false;
+    HostKind kind = HostKind::file;
+    DeviceWindow* window = nullptr;  // made on the first read from a device
+
+    bool is_device() const { return kind != HostKind::file; }
+};
+
+inline constexpr uint16_t HANDLE_COUNT = 20;
+
+// The open file behind a handle, or null when the handle is not open.
+OpenFile* open_file_of(uint16_t handle);
+
+}  // namespace rig::emulated::dos

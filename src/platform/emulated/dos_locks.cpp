@@ -1,0 +1,89 @@
+// 5Ch: lock (AL 00h) or unlock (AL 01h) the region of BX's file from CX:DX, SI:DI bytes long.
+//
+// The host locks are open file description locks (F_OFD_SETLK): they contend between
+// processes as DOS locks contend between machines, they also contend between two handles
+// opened separately in one process, as DOS's do, and closing some other descriptor of the
+// same file does not drop them (as it drops classic F_SETLK locks). As on DOS, a region is
+// unlocked only as it was locked, and a region locked twice is a lock violation.
+#include "platform/emulated/dos_locks.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+#include "platform/emulated/dos.h"
+
+namespace rig::emulated::dos {
+
+namespace {
+
+struct Lock {
+    const OpenFile* file;  // null: the entry is free
+    uint32_t start;
+    uint32_t length;
+
+    uint64_t end() const { return static_cast<uint64_t>(start) + length; }
+};
+
+constexpr uint16_t LOCK_LIMIT = 64;
+Lock locks[LOCK_LIMIT];
+
+bool host_lock(const OpenFile& file, short type, const Lock& region) {
+    struct flock host {};
+    host.l_type = type;
+    host.l_whence = SEEK_SET;
+    host.l_start = static_cast<off_t>(region.start);
+    host.l_len = static_cast<off_t>(region.length);
+    if (type != F_UNLCK && (fcntl(file.fd, F_GETFL) & O_ACCMODE) == O_RDONLY) host.l_type = F_RDLCK;
+    return fcntl(file.fd, F_OFD_SETLK, &host) == 0;
+}
+
+bool overlaps(const Lock& a, const Lock& b) { return a.start < b.end() && b.start < a.end(); }
+
+void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
+    Lock* free = nullptr;
+    for (Lock& held : locks) {
+        if (held.file == &file && overlaps(held, region)) return cpu.fail(LOCK_VIOLATION);
+        if (held.file == nullptr && free == nullptr) free = &held;
+    }
+    if (free == nullptr) return cpu.fail(SHARING_BUFFER_EXCEEDED);
+    if (!host_lock(file, F_WRLCK, region)) {
+        return cpu.fail(errno == ENOLCK ? SHARING_BUFFER_EXCEEDED : LOCK_VIOLATION);
+    }
+    *free = region;
+    cpu.succeed();
+}
+
+void unlock(Cpu& cpu, const OpenFile& file, const Lock& region) {
+    for (Lock& held : locks) {
+        if (held.file == &file && held.start == region.start && held.length == region.length) {
+            host_lock(file, F_UNLCK, held);
+            held = {};
+            return cpu.succeed();
+        }
+    }
+    cpu.fail(LOCK_VIOLATION);
+}
+
+}  // namespace
+
+void lock_region(Cpu& cpu) {
+    const OpenFile* file = open_file_of(cpu.regs.bx);
+    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
+    if (cpu.al() > 1 || file->is_device()) return cpu.fail(INVALID_FUNCTION);
+    const Lock region{file, (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx,
+                      (static_cast<uint32_t>(cpu.regs.si) << 16) | cpu.regs.di};
+    // The host would take a length of 0 as "to the end of the file"; DOS locks nothing.
+    if (region.length == 0) return cpu.succeed();
+    if (cpu.al() == 0) return lock(cpu, *file, region);
+    unlock(cpu, *file, region);
+}
+
+void forget_locks(const OpenFile& file) {
+    for (Lock& held : locks) {
+        if (held.file != &file) continue;
+        host_lock(file, F_UNLCK, held);  // a borrowed descriptor stays open
+        held = {};
+    }
+}
+
+}  // namespace rig::emulated::dos

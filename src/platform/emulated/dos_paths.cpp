@@ -1,0 +1,300 @@
+#include "platform/emulated/dos_paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/emulated/dos.h"
+#include "platform/emulated/host_io.h"
+#include "platform/emulated/memory.h"
+
+namespace rig::emulated::dos {
+
+namespace {
+
+constexpr uint16_t DOS_PATH_LIMIT = 128;  // bytes, the NUL included
+constexpr size_t HOST_PATH_SIZE = 256;
+constexpr size_t MAX_DEPTH = DOS_PATH_LIMIT / 2;
+constexpr int ACCESS_FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+
+int root_fd = -1;
+
+// A path below the drive root, its components joined by '/'; "." for the root itself.
+struct HostPath {
+    char text[HOST_PATH_SIZE];
+    size_t final_start;  // where the last component begins
+    bool names_file;     // the last component is a name, not ".", ".." or the root
+};
+
+struct DeviceName {
+    const char* name;
+    const char* host;
+};
+
+constexpr DeviceName DEVICES[] = {{"NUL", "/dev/null"}, {"CON", "/dev/tty"}};
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+bool same_name(const char* a, const char* b) {
+    while (*a != '\0' && upper(*a) == upper(*b)) {
+        ++a;
+        ++b;
+    }
+    return upper(*a) == upper(*b);
+}
+
+// Wildcards and control characters name no file on DOS.
+bool forbidden(char c) { return c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20; }
+
+bool read_dos_path(FarPtr at, char (&out)[DOS_PATH_LIMIT]) {
+    for (uint16_t i = 0; i < DOS_PATH_LIMIT; ++i) {
+        out[i] = static_cast<char>(read8(at.advanced(i).linear()));
+        if (out[i] == '\0') return true;
+    }
+    return false;
+}
+
+// Lexical, as DOS resolves a path: "." stays, ".." climbs and may not climb above the root.
+uint16_t parse(const char* p, HostPath& host) {
+    if (p[0] != '\0' && p[1] == ':') {
+        if (upper(p[0]) != 'C') return PATH_NOT_FOUND;
+        p += 2;
+    }
+    if (*p == '\0') return FILE_NOT_FOUND;
+    if (is_separator(*p)) ++p;  // from the root, which is also the current directory
+    size_t length = 0;
+    size_t cut[MAX_DEPTH];  // the length before each component kept
+    size_t depth = 0;
+    host.final_start = 0;
+    for (;;) {
+        const char* begin = p;
+        while (*p != '\0' && !is_separator(*p)) ++p;
+        const auto n = static_cast<size_t>(p - begin);
+        const bool last = *p == '\0';
+        host.names_file = false;
+        if (n == 0) return PATH_NOT_FOUND;  // "A\\B", "DIR\", "C:\"
+        if (n == 2 && begin[0] == '.' && begin[1] == '.') {
+            if (depth == 0) return PATH_NOT_FOUND;
+            length = cut[--depth];
+        } else if (n != 1 || begin[0] != '.') {
+            for (const char* c = begin; c != p; ++c) {
+                if (forbidden(*c)) return last ? FILE_NOT_FOUND : PATH_NOT_FOUND;
+            }
+            if (length + 1 + n >= HOST_PATH_SIZE || depth == MAX_DEPTH) return PATH_NOT_FOUND;
+            cut[depth++] = length;
+            if (length != 0) host.text[length++] = '/';
+            host.final_start = length;
+            std::memcpy(host.text + length, begin, n);
+            length += n;
+            host.names_file = true;
+        }
+        if (last) break;
+        ++p;
+    }
+    if (length == 0) host.text[length++] = '.';
+    host.text[length] = '\0';
+    return 0;
+}
+
+// Resolved by the host below the root: a link that leads out of it, absolute or by "..",
+// fails (EXDEV) instead of being followed.
+int open_below_root(const char* path, int flags, mode_t mode) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC | ((flags & O_PATH) != 0 ? 0 : O_NOCTTY));
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int tries = 0;; ++tries) {
+        const long fd = syscall(SYS_openat2, root_fd, path, &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        // EAGAIN: a rename raced with the resolution.
+        if ((errno != EINTR && errno != EAGAIN) || tries == 16) return -1;
+    }
+}
+
+void folder_of(const char* text, size_t end, char (&folder)[HOST_PATH_SIZE]) {
+    if (end == 0) {
+        std::strcpy(folder, ".");
+        return;
+    }
+    std::memcpy(folder, text, end - 1);
+    folder[end - 1] = '\0';
+}
+
+// The folder that holds the path's last component.
+void parent_of(const HostPath& host, char (&folder)[HOST_PATH_SIZE]) {
+    const char* slash = std::strrchr(host.text, '/');
+    folder_of(host.text, slash == nullptr ? 0 : static_cast<size_t>(slash - host.text) + 1, folder);
+}
+
+// Looks in the folder for an entry named like `name` in another case; takes `folder_fd`.
+bool match_in(int folder_fd, char* name) {
+    DIR* folder = fdopendir(folder_fd);
+    if (folder == nullptr) {
+        close(folder_fd);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        if (same_name(entry->d_name, name)) {
+            std::strcpy(name, entry->d_name);  // same_name: the same length
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
+}
+
+// DOS names match whatever their case: each component that does not exist as written is
+// replaced by an entry that matches it, up to the first that matches nothing. True when
+// something changed.
+bool fold_case(HostPath& host) {
+    bool changed = false;
+    const size_t length = std::strlen(host.text);
+    for (size_t start = 0; start < length;) {
+        size_t end = start;
+        while (end < length && host.text[end] != '/') ++end;
+        char folder[HOST_PATH_SIZE];
+        folder_of(host.text, start, folder);
+        char name[HOST_PATH_SIZE];
+        std::memcpy(name, host.text + start, end - start);
+        name[end - start] = '\0';
+        const int folder_fd = open_below_root(folder, O_RDONLY | O_DIRECTORY, 0);
+        if (folder_fd < 0) return changed;
+        struct stat status {};
+        if (fstatat(folder_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            close(folder_fd);
+        } else if (match_in(folder_fd, name)) {
+            std::memcpy(host.text + start, name, end - start);
+            changed = true;
+        } else {
+            return changed;
+        }
+        start = end + 1;
+    }
+    return changed;
+}
+
+const char* device_for(const HostPath& host) {
+    if (!host.names_file) return nullptr;
+    const char* name = host.text + host.final_start;
+    char base[9];
+    size_t n = 0;
+    for (; name[n] != '\0' && name[n] != '.' && n < 8; ++n) base[n] = name[n];
+    if (name[n] != '\0' && name[n] != '.') return nullptr;
+    base[n] = '\0';
+    for (const DeviceName& device : DEVICES) {
+        if (same_name(base, device.name)) return device.host;
+    }
+    return nullptr;
+}
+
+// ENOENT: the file is missing, or a folder on the way to it is.
+uint16_t missing_code(const HostPath& host) {
+    char folder[HOST_PATH_SIZE];
+    parent_of(host, folder);
+    const int folder_fd = open_below_root(folder, O_PATH | O_DIRECTORY, 0);
+    if (folder_fd < 0) return PATH_NOT_FOUND;
+    close(folder_fd);
+    return FILE_NOT_FOUND;
+}
+
+int fail(uint16_t code, uint16_t& error) {
+    error = code;
+    return -1;
+}
+
+// Exclusive region locks need a descriptor open for writing: a file DOS opens for reading
+// alone gets one when the host allows it (DOS still refuses writes through the handle).
+int lockable(const HostPath& host, int fd, const struct stat& status) {
+    const int both = open_below_root(host.text, O_RDWR, 0);
+    if (both < 0) return fd;
+    struct stat again {};
+    if (fstat(both, &again) != 0 || again.st_dev != status.st_dev || again.st_ino != status.st_ino) {
+        close(both);
+        return fd;
+    }
+    close(fd);
+    return both;
+}
+
+}  // namespace
+
+void set_drive_root(const char* host_folder) {
+    if (root_fd >= 0) close(root_fd);
+    root_fd = open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only, uint16_t& error) {
+    char dos_path[DOS_PATH_LIMIT];
+    if (!read_dos_path(path, dos_path)) return fail(PATH_NOT_FOUND, error);
+    HostPath host;
+    if (const uint16_t code = parse(dos_path, host)) return fail(code, error);
+    if (const char* device = device_for(host)) {
+        const int fd = open(device, ACCESS_FLAGS[access] | O_CLOEXEC | O_NOCTTY);
+        return fd >= 0 ? fd : fail(open_error_code(errno), error);
+    }
+    const int flags = creation == Creation::create ? O_RDWR : ACCESS_FLAGS[access];
+    int fd = open_below_root(host.text, flags, 0);
+    int cause = errno;
+    if (fd < 0 && cause == ENOENT && fold_case(host)) {
+        fd = open_below_root(host.text, flags, 0);
+        cause = errno;
+    }
+    bool created = false;
+    if (fd < 0 && cause == ENOENT && creation == Creation::create) {
+        fd = open_below_root(host.text, O_RDWR | O_CREAT | O_EXCL, read_only ? 0444 : 0666);
+        cause = errno;
+        created = fd >= 0;
+    }
+    if (fd < 0) return fail(cause == ENOENT ? missing_code(host) : open_error_code(cause), error);
+    struct stat status {};
+    fstat(fd, &status);
+    const bool regular = S_ISREG(status.st_mode);
+    // A folder is no file to DOS; a file without write permission has the read-only attribute.
+    const bool read_only_now = regular && !created && (status.st_mode & S_IWUSR) == 0;
+    if (S_ISDIR(status.st_mode) || (access != 0 && read_only_now)) {
+        close(fd);
+        return fail(ACCESS_DENIED, error);
+    }
+    if (creation == Creation::create && !created && regular && ftruncate(fd, 0) != 0) {
+        const int truncation = errno;
+        close(fd);
+        return fail(open_error_code(truncation), error);
+    }
+    return access == 0 && regular ? lockable(host, fd, status) : fd;
+}
+
+uint16_t delete_dos_file(FarPtr path) {
+    char dos_path[DOS_PATH_LIMIT];
+    if (!read_dos_path(path, dos_path)) return PATH_NOT_FOUND;
+    HostPath host;
+    if (const uint16_t code = parse(dos_path, host)) return code;
+    if (!host.names_file || device_for(host) != nullptr) return ACCESS_DENIED;
+    fold_case(host);
+    char folder[HOST_PATH_SIZE];
+    parent_of(host, folder);
+    const int folder_fd = open_below_root(folder, O_PATH | O_DIRECTORY, 0);
+    if (folder_fd < 0) return errno == ENOENT || errno == ENOTDIR ? PATH_NOT_FOUND : open_error_code(errno);
+    const char* name = host.text + host.final_start;
+    struct stat status {};
+    uint16_t code = 0;
+    if (fstatat(folder_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
+    } else if (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)) {
+        code = ACCESS_DENIED;
+    } else if (unlinkat(folder_fd, name, 0) != 0) {
+        code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
+    }
+    close(folder_fd);
+    return code;
+}
+
+}  // namespace rig::emulated::dos

@@ -1,0 +1,139 @@
+#include "platform/emulated/host_io.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/emulated/dos.h"
+
+namespace rig::emulated::dos {
+
+namespace {
+
+void wait_for(int fd, short events) {
+    pollfd p{fd, events, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// A descriptor that is not (or no longer) open is an invalid handle; one open in the other
+// direction only is access denied, as DOS answers for a handle opened for reading alone.
+uint16_t bad_descriptor_code(int fd) { return fcntl(fd, F_GETFL) < 0 ? INVALID_HANDLE : ACCESS_DENIED; }
+
+ssize_t write_once(const OpenFile& file, const uint8_t* from, size_t count) {
+    if (file.kind == HostKind::socket) return send(file.fd, from, count, MSG_NOSIGNAL);
+    return write(file.fd, from, count);
+}
+
+// Leaves errno 0 when every byte was written.
+ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
+    size_t done = 0;
+    errno = 0;
+    while (done < count) {
+        const ssize_t n = write_once(file, from + done, count - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            wait_for(file.fd, POLLOUT);
+            continue;
+        }
+        if (n == 0) errno = EIO;
+        break;
+    }
+    return done > 0 || count == 0 ? static_cast<ssize_t>(done) : -1;
+}
+
+// A write to a pipe whose reader is gone raises SIGPIPE, whose default kills the process.
+// The signal is blocked for this thread while writing and a SIGPIPE the write raised is
+// taken back before the mask is restored, so neither the process's disposition nor another
+// thread's signals change: a program that links the library keeps its own SIGPIPE handling.
+ssize_t write_all_without_sigpipe(const OpenFile& file, const uint8_t* from, size_t count) {
+    sigset_t pipe_signal;
+    sigset_t previous;
+    sigset_t pending;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    sigpending(&pending);
+    const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t n = write_all(file, from, count);
+    const int error = errno;
+    if (error == EPIPE && !pending_before) {
+        const timespec no_wait{};
+        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
+}
+
+}  // namespace
+
+ssize_t host_read(int fd, void* into, size_t count) {
+    for (;;) {
+        const ssize_t n = read(fd, into, count);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        wait_for(fd, POLLIN);
+    }
+}
+
+ssize_t host_write(const OpenFile& file, const void* from, size_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(from);
+    if (file.kind == HostKind::pipe) return write_all_without_sigpipe(file, bytes, count);
+    return write_all(file, bytes, count);
+}
+
+bool host_ready(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+uint16_t open_error_code(int error) {
+    switch (error) {
+        case ENOENT: return FILE_NOT_FOUND;
+        case ENOTDIR: case ENAMETOOLONG: case ELOOP: return PATH_NOT_FOUND;
+        case EMFILE: case ENFILE: return TOO_MANY_OPEN_FILES;
+        case ENOMEM: return INSUFFICIENT_MEMORY;
+        default: return ACCESS_DENIED;  // EACCES, EPERM, EROFS, EISDIR, EXDEV, ENOSPC, ...
+    }
+}
+
+uint16_t read_error_code(int error, int fd) {
+    switch (error) {
+        case EBADF: return bad_descriptor_code(fd);
+        case EISDIR: case EINVAL: return ACCESS_DENIED;
+        default: return READ_FAULT;
+    }
+}
+
+uint16_t write_error_code(int error, int fd) {
+    if (error == EBADF) return bad_descriptor_code(fd);
+    return WRITE_FAULT;  // ENOSPC, EIO, EPIPE, EFBIG, EDQUOT, ECONNRESET, ...
+}
+
+bool host_kind(int fd, HostKind& kind) {
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) < 0) return false;
+    if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode) || S_ISDIR(status.st_mode)) {
+        kind = HostKind::file;
+    } else if (S_ISFIFO(status.st_mode)) {
+        kind = HostKind::pipe;
+    } else if (S_ISSOCK(status.st_mode)) {
+        kind = HostKind::socket;
+    } else {
+        kind = HostKind::device;
+    }
+    return true;
+}
+
+}  // namespace rig::emulated::dos

@@ -1,0 +1,97 @@
+// Raw INT 21h calls on the emulated PC for its own tests, as a DOS program makes them: the
+// registers in, the registers and the carry out; texts handed over in the data segment.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/near.h"
+#include "platform/platform.h"
+
+namespace rig::test {
+
+struct Reply {
+    platform::Registers regs;
+    bool carry;
+
+    uint16_t ax() const { return regs.ax; }
+    uint32_t dx_ax() const { return (static_cast<uint32_t>(regs.dx) << 16) | regs.ax; }
+};
+
+inline Reply raise(uint8_t vector, platform::Registers in) {
+    Reply reply{};
+    uint16_t flags = 0;
+    platform::raise_interrupt(vector, in, reply.regs, flags);
+    reply.carry = (flags & platform::CARRY_FLAG) != 0;
+    return reply;
+}
+
+inline Reply dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t si = 0,
+                 uint16_t di = 0) {
+    return raise(0x21, {ax, bx, cx, dx, si, di, platform::data_segment(), 0});
+}
+
+// A text or bytes placed on the emulated stack for one call.
+class Near {
+public:
+    explicit Near(const std::string& bytes) {
+        std::memcpy(buffer_.data(), bytes.data(), bytes.size() < SIZE ? bytes.size() : SIZE);
+        buffer_.data()[bytes.size() < SIZE ? bytes.size() : SIZE - 1] = '\0';
+    }
+    uint16_t offset() { return platform::near_offset(buffer_.data()); }
+    char* data() { return buffer_.data(); }
+
+private:
+    static constexpr uint16_t SIZE = 512;
+    platform::NearBuffer<SIZE> buffer_;
+};
+
+inline Reply dos_open(const std::string& path, uint8_t access) {
+    Near text(path);
+    return dos(static_cast<uint16_t>(0x3D00 | access), 0, 0, text.offset());
+}
+
+inline Reply dos_create(const std::string& path, uint16_t attributes = 0) {
+    Near text(path);
+    return dos(0x3C00, 0, attributes, text.offset());
+}
+
+inline Reply dos_delete(const std::string& path) {
+    Near text(path);
+    return dos(0x4100, 0, 0, text.offset());
+}
+
+inline Reply dos_close(uint16_t handle) { return dos(0x3E00, handle); }
+
+inline Reply dos_seek(uint16_t handle, uint8_t mode, uint32_t offset) {
+    return dos(static_cast<uint16_t>(0x4200 | mode), handle, static_cast<uint16_t>(offset >> 16),
+               static_cast<uint16_t>(offset));
+}
+
+// Writes the bytes through the handle; the reply's AX is the count written.
+inline Reply dos_write_bytes(uint16_t handle, const std::string& bytes) {
+    Near text(bytes);
+    return dos(0x4000, handle, static_cast<uint16_t>(bytes.size()), text.offset());
+}
+
+// Reads up to `count` bytes (at most 512) through the handle into `out`.
+inline Reply dos_read_bytes(uint16_t handle, uint16_t count, std::string& out) {
+    Near buffer("");
+    const Reply reply = dos(0x3F00, handle, count, buffer.offset());
+    out.assign(buffer.data(), reply.carry ? 0 : reply.ax());
+    return reply;
+}
+
+inline Reply dos_lock(uint16_t handle, uint8_t operation, uint32_t start, uint32_t length) {
+    return dos(static_cast<uint16_t>(0x5C00 | operation), handle, static_cast<uint16_t>(start >> 16),
+               static_cast<uint16_t>(start), static_cast<uint16_t>(length >> 16), static_cast<uint16_t>(length));
+}
+
+// As a DOS parent does before it runs a child: its own block cut to what it uses.
+inline void make_room_for_a_child(uint16_t keep_paragraphs = 0x200) {
+    const uint16_t psp = dos(0x6200).regs.bx;
+    raise(0x21, {0x4A00, keep_paragraphs, 0, 0, 0, 0, platform::data_segment(), psp});
+}
+
+}  // namespace rig::test

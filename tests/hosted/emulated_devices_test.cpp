@@ -1,0 +1,168 @@
+// Pipes, sockets and terminals behind DOS handles: devices that cannot seek, yet no byte read
+// from them is lost when the library seeks back over what it read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "emulated_calls.h"
+#include "machine.h"
+#include "platform/emulated/memory.h"
+
+namespace rig::test {
+namespace {
+
+// Handle 0 reads a pipe whose writing end the test keeps.
+class PipeTest : public testing::Test {
+protected:
+    PipeTest() : machine_(config_for(ends_)) {}
+    ~PipeTest() override {
+        close(ends_[0]);
+        if (ends_[1] >= 0) close(ends_[1]);
+    }
+
+    static emulated::MachineConfig config_for(int (&ends)[2]) {
+        if (pipe(ends) != 0) std::abort();
+        emulated::MachineConfig config;
+        config.standard_fds[0] = ends[0];
+        return config;
+    }
+
+    void send(const std::string& bytes) { ASSERT_EQ(write(ends_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+    std::string read_input(uint16_t count) {
+        std::string bytes;
+        const Reply reply = dos_read_bytes(0, count, bytes);
+        EXPECT_FALSE(reply.carry) << "DOS error " << reply.ax();
+        return bytes;
+    }
+
+    int ends_[2] = {-1, -1};
+    TestMachine machine_;
+};
+
+// The text line reader's way: a whole buffer, then back to just past the line. The writer
+// stays open, so a read that waited for more would never return.
+TEST_F(PipeTest, ReadAfterSeekingBackGetsTheKeptBytes) {
+    send("AB\r\nCD\r\n");
+    EXPECT_EQ(read_input(10), "AB\r\nCD\r\n");
+    EXPECT_EQ(dos_seek(0, 0, 4).dx_ax(), 4u);
+    EXPECT_EQ(read_input(10), "CD\r\n");
+    EXPECT_EQ(dos_seek(0, 1, 0).dx_ax(), 8u) << "positions count from the device's start";
+    send("EF");
+    EXPECT_EQ(read_input(10), "EF");
+    EXPECT_EQ(dos_seek(0, 2, 0xFFFFFFFD).dx_ax(), 7u) << "the end is the last byte read";
+    EXPECT_EQ(read_input(10), "\nEF");
+}
+
+TEST_F(PipeTest, SeekingAheadSkipsBytesThatStayReachable) {
+    send("ABCDEFGH");
+    EXPECT_EQ(read_input(2), "AB");
+    dos_seek(0, 0, 5);
+    EXPECT_EQ(read_input(3), "FGH");
+    dos_seek(0, 0, 2);
+    EXPECT_EQ(read_input(10), "CDEFGH");
+}
+
+TEST_F(PipeTest, AtTheEndReadsGiveNothing) {
+    send("AB");
+    close(ends_[1]);
+    ends_[1] = -1;
+    EXPECT_EQ(read_input(10), "AB");
+    EXPECT_EQ(read_input(10), "");
+    dos_seek(0, 0, 6);
+    EXPECT_EQ(read_input(10), "") << "a seek past the end reads nothing";
+    dos_seek(0, 0, 1);
+    EXPECT_EQ(read_input(10), "B");
+}
+
+TEST_F(PipeTest, DuplicatesShareWhatWasRead) {
+    send("one\r\ntwo\r\n");
+    const uint16_t copy = dos(0x4500, 0).ax();
+    EXPECT_EQ(read_input(5), "one\r\n");
+    dos_seek(copy, 0, 0);
+    std::string bytes;
+    dos_read_bytes(copy, 3, bytes);
+    EXPECT_EQ(bytes, "one");
+    EXPECT_EQ(read_input(20), "\r\ntwo\r\n");
+}
+
+// The device keeps the last 64 KiB it delivered: as far back as one read of FFFFh bytes.
+TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
+    constexpr uint32_t total = 0x20000;
+    const pid_t writer = fork();
+    if (writer == 0) {
+        std::string pattern(total, '\0');
+        for (uint32_t i = 0; i < total; ++i) pattern[i] = static_cast<char>(i * 7 + i / 256);
+        const bool all = write(ends_[1], pattern.data(), total) == ssize_t(total);
+        std::_Exit(all ? 0 : 1);
+    }
+    close(ends_[1]);
+    ends_[1] = -1;
+    const uint16_t far_segment = 0x5000;  // plain memory of the process's block
+    uint32_t taken = 0;
+    while (taken < total) {
+        const Reply reply = raise(0x21, {0x3F00, 0, 0xFFFF, 0, 0, 0, far_segment, 0});
+        ASSERT_FALSE(reply.carry);
+        ASSERT_NE(reply.ax(), 0);
+        taken += reply.ax();
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
+
+    const uint32_t oldest = total - 0x10000;
+    dos_seek(0, 0, oldest);
+    const Reply back = raise(0x21, {0x3F00, 0, 0xFFFF, 0, 0, 0, far_segment, 0});
+    ASSERT_FALSE(back.carry);
+    EXPECT_EQ(back.ax(), 0xFFFF);
+    for (uint32_t i = 0; i < 0xFFFF; i += 0x1001) {
+        const uint32_t at = oldest + i;
+        EXPECT_EQ(emulated::read8((far_segment << 4) + i), static_cast<uint8_t>(at * 7 + at / 256)) << at;
+    }
+    dos_seek(0, 0, oldest - 1);
+    const Reply too_far = raise(0x21, {0x3F00, 0, 16, 0, 0, 0, far_segment, 0});
+    EXPECT_TRUE(too_far.carry) << "a byte no longer kept is never made up";
+    EXPECT_EQ(too_far.ax(), 30);
+}
+
+// A socket is read and written through one handle: writes go out and leave the read
+// position; a peer that is gone is a write fault, never SIGPIPE.
+TEST(SocketDevice, WritesLeaveThePositionAndNeverRaiseSigpipe) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    emulated::MachineConfig config;
+    config.standard_fds[0] = ends[0];
+    TestMachine machine(config);
+    ASSERT_EQ(write(ends[1], "in", 2), 2);
+    std::string bytes;
+    dos_read_bytes(0, 2, bytes);
+    EXPECT_EQ(bytes, "in");
+    EXPECT_EQ(dos_write_bytes(0, "out").ax(), 3);
+    char peer[4] = {};
+    EXPECT_EQ(read(ends[1], peer, 3), 3);
+    EXPECT_STREQ(peer, "out");
+    EXPECT_EQ(dos_seek(0, 1, 0).dx_ax(), 2u);
+    close(ends[1]);
+    const Reply broken = dos_write_bytes(0, "lost");
+    EXPECT_TRUE(broken.carry);
+    EXPECT_EQ(broken.ax(), 29);
+    close(ends[0]);
+}
+
+TEST(NullDevice, ReadsNothingAndTakesEverything) {
+    TestMachine machine;
+    const uint16_t nul = dos_open("NUL", 2).ax();
+    EXPECT_EQ(dos_write_bytes(nul, "gone").ax(), 4);
+    std::string bytes = "x";
+    EXPECT_FALSE(dos_read_bytes(nul, 10, bytes).carry);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(dos_seek(nul, 1, 0).dx_ax(), 0u);
+    dos_close(nul);
+}
+
+}  // namespace
+}  // namespace rig::test

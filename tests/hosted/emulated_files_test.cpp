@@ -1,0 +1,358 @@
+// The emulated DOS's file handles: paths confined to drive C:, the handle table, and the
+// DOS error codes each failure gets.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/error_number.h"
+#include "dos/handles.h"
+#include "dos/register_block.h"
+#include "emulated_calls.h"
+#include "machine.h"
+#include "test_program.h"
+
+namespace rig::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const std::string& host_path) {
+    std::ifstream in(host_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const std::string& host_path, const std::string& bytes) {
+    std::ofstream(host_path, std::ios::binary) << bytes;
+}
+
+// Drive C: with a file, a folder, a read-only file and links inside and out; beside it, a
+// folder the links point into that no DOS path may reach.
+class DriveTest : public testing::Test {
+protected:
+    DriveTest() {
+        char pattern[] = "/tmp/rig-outside-XXXXXX";
+        outside_ = mkdtemp(pattern);
+        secret_ = outside_ + "/secret";
+        put(secret_, "secret");
+        put(machine_.host_path("readme.txt"), "hello");
+        fs::create_directory(machine_.host_path("DIR"));
+        put(machine_.host_path("DIR/INNER.TXT"), "inner");
+        put(machine_.host_path("RO.TXT"), "read only");
+        chmod(machine_.host_path("RO.TXT").c_str(), 0444);
+        fs::create_symlink(secret_, machine_.host_path("OUT"));
+        fs::create_directory_symlink(outside_, machine_.host_path("OUTDIR"));
+        fs::create_symlink("../" + fs::path(outside_).filename().string() + "/secret", machine_.host_path("UPLINK"));
+        fs::create_symlink("DIR/INNER.TXT", machine_.host_path("INSIDE"));
+    }
+    ~DriveTest() override { fs::remove_all(outside_); }
+
+    TestMachine machine_;
+    std::string outside_;
+    std::string secret_;
+};
+
+enum class Call { open, create, remove };
+
+struct PathCase {
+    const char* name;
+    Call call;
+    const char* path;
+    uint16_t mode;  // AL for open, CX (attributes) for create
+    uint16_t code;  // 0: succeeds
+};
+
+constexpr PathCase path_cases[] = {
+    {"a file in the root", Call::open, "readme.txt", 0, 0},
+    {"drive letter and backslashes", Call::open, "C:\\DIR\\INNER.TXT", 2, 0},
+    {"forward slashes from the root", Call::open, "/DIR/INNER.TXT", 0, 0},
+    {"names match whatever their case", Call::open, "README.TXT", 0, 0},
+    {"folder names too", Call::open, "dir\\inner.txt", 1, 0},
+    {"dot and dot-dot that stay inside", Call::open, "DIR\\.\\..\\readme.txt", 0, 0},
+    {"a link inside the root", Call::open, "INSIDE", 0, 0},
+    {"sharing bits are taken", Call::open, "readme.txt", 0x40, 0},
+    {"the NUL device", Call::open, "NUL", 1, 0},
+    {"NUL in any folder, with any extension", Call::open, "DIR\\nul.txt", 2, 0},
+    {"a read-only file for reading", Call::open, "RO.TXT", 0, 0},
+    {"missing file", Call::open, "NOFILE.TXT", 0, 2},
+    {"missing folder", Call::open, "NODIR\\FILE.TXT", 0, 3},
+    {"a file taken as a folder", Call::open, "readme.txt\\X", 0, 3},
+    {"dot-dot above the root", Call::open, "..\\readme.txt", 0, 3},
+    {"dot-dot above the root further on", Call::open, "C:\\DIR\\..\\..\\readme.txt", 0, 3},
+    {"an absolute host path stays on drive C:", Call::open, "/etc/passwd", 0, 3},
+    {"an absolute link out", Call::open, "OUT", 0, 5},
+    {"a folder link out", Call::open, "OUTDIR\\secret", 2, 5},
+    {"a relative link out", Call::open, "UPLINK", 0, 5},
+    {"another drive", Call::open, "D:\\readme.txt", 0, 3},
+    {"a folder is no file", Call::open, "DIR", 0, 5},
+    {"wildcards", Call::open, "*.TXT", 0, 2},
+    {"an empty path", Call::open, "", 0, 2},
+    {"a path ending in a separator", Call::open, "DIR\\", 0, 3},
+    {"a read-only file for writing", Call::open, "RO.TXT", 1, 5},
+    {"a read-only file for both", Call::open, "RO.TXT", 2, 5},
+    {"access mode 3", Call::open, "readme.txt", 3, 12},
+    {"access mode 7", Call::open, "readme.txt", 7, 12},
+    {"create a new file", Call::create, "NEW.TXT", 0, 0},
+    {"create with the read-only attribute", Call::create, "NEWRO.TXT", 1, 0},
+    {"create in a missing folder", Call::create, "NODIR\\NEW.TXT", 0, 3},
+    {"create above the root", Call::create, "..\\NEW.TXT", 0, 3},
+    {"create over a read-only file", Call::create, "RO.TXT", 0, 5},
+    {"create a folder", Call::create, "NEWDIR", 0x10, 5},
+    {"create a volume label", Call::create, "LABEL", 0x08, 5},
+    {"create through an absolute link out", Call::create, "OUT", 0, 5},
+    {"create through a folder link out", Call::create, "OUTDIR\\secret", 0, 5},
+    {"create through a relative link out", Call::create, "UPLINK", 0, 5},
+    {"delete a file", Call::remove, "DIR\\INNER.TXT", 0, 0},
+    {"delete a link out: the link alone goes", Call::remove, "OUT", 0, 0},
+    {"delete a missing file", Call::remove, "NOFILE.TXT", 0, 2},
+    {"delete in a missing folder", Call::remove, "NODIR\\FILE.TXT", 0, 3},
+    {"delete a read-only file", Call::remove, "RO.TXT", 0, 5},
+    {"delete a folder", Call::remove, "DIR", 0, 5},
+    {"delete the NUL device", Call::remove, "NUL", 0, 5},
+    {"delete above the root", Call::remove, "..\\readme.txt", 0, 3},
+    {"delete through a folder link out", Call::remove, "OUTDIR\\secret", 0, 5},
+};
+
+class PathTest : public DriveTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathTest, AnswersAsDos) {
+    const PathCase& c = GetParam();
+    Reply reply{};
+    switch (c.call) {
+        case Call::open: reply = dos_open(c.path, static_cast<uint8_t>(c.mode)); break;
+        case Call::create: reply = dos_create(c.path, c.mode); break;
+        case Call::remove: reply = dos_delete(c.path); break;
+    }
+    if (c.code == 0) {
+        EXPECT_FALSE(reply.carry) << "DOS error " << reply.ax();
+        if (c.call != Call::remove) {
+            EXPECT_FALSE(dos_close(reply.ax()).carry);
+        }
+    } else {
+        EXPECT_TRUE(reply.carry);
+        EXPECT_EQ(reply.ax(), c.code);
+    }
+    EXPECT_EQ(contents(secret_), "secret") << "a file outside drive C: was reached";
+    EXPECT_TRUE(fs::exists(secret_));
+}
+
+std::string case_name(const testing::TestParamInfo<PathCase>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), case_name);
+
+TEST_F(DriveTest, CreateCutsAnExistingFileAndMatchesItsCase) {
+    const Reply created = dos_create("README.TXT");
+    ASSERT_FALSE(created.carry);
+    dos_close(created.ax());
+    EXPECT_EQ(contents(machine_.host_path("readme.txt")), "");
+    EXPECT_FALSE(fs::exists(machine_.host_path("README.TXT")));
+}
+
+TEST_F(DriveTest, ReadOnlyAttributeStillGivesAWritableHandle) {
+    const Reply created = dos_create("NEWRO.TXT", 0x01);
+    ASSERT_FALSE(created.carry);
+    EXPECT_EQ(dos_write_bytes(created.ax(), "data").ax(), 4);
+    dos_close(created.ax());
+    EXPECT_EQ(contents(machine_.host_path("NEWRO.TXT")), "data");
+    const Reply again = dos_open("NEWRO.TXT", 2);
+    EXPECT_TRUE(again.carry);
+    EXPECT_EQ(again.ax(), 5);
+}
+
+TEST_F(DriveTest, DeleteFindsTheFileWhateverItsCase) {
+    EXPECT_FALSE(dos_delete("C:\\README.TXT").carry);
+    EXPECT_FALSE(fs::exists(machine_.host_path("readme.txt")));
+}
+
+TEST_F(DriveTest, DirectionOfAccessIsKept) {
+    const Reply reading = dos_open("readme.txt", 0);
+    const Reply writing = dos_open("DIR\\INNER.TXT", 1);
+    ASSERT_FALSE(reading.carry);
+    ASSERT_FALSE(writing.carry);
+    const Reply write = dos_write_bytes(reading.ax(), "x");
+    EXPECT_TRUE(write.carry);
+    EXPECT_EQ(write.ax(), 5);
+    std::string bytes;
+    const Reply read = dos_read_bytes(writing.ax(), 4, bytes);
+    EXPECT_TRUE(read.carry);
+    EXPECT_EQ(read.ax(), 5);
+    EXPECT_EQ(contents(machine_.host_path("readme.txt")), "hello");
+}
+
+// ---- The handle table ------------------------------------------------------------------
+
+TEST(HandleTable, TwentyHandlesLowestFirst) {
+    TestMachine machine;
+    std::vector<uint16_t> opened;
+    for (;;) {
+        const Reply reply = dos_create("F" + std::to_string(opened.size()));
+        if (reply.carry) {
+            EXPECT_EQ(reply.ax(), 4) << "too many open files";
+            break;
+        }
+        opened.push_back(reply.ax());
+    }
+    ASSERT_EQ(opened.size(), 17u);  // 3-19: 0, 1 and 2 are the standard handles
+    EXPECT_EQ(opened.front(), 3);
+    EXPECT_EQ(opened.back(), 19);
+    dos_close(7);
+    EXPECT_EQ(dos_open("F0", 0).ax(), 7);
+    const Reply closed_twice = dos_close(20);
+    EXPECT_TRUE(closed_twice.carry);
+    EXPECT_EQ(closed_twice.ax(), 6);
+}
+
+TEST(HandleTable, ClosedStandardErrorIsAnInvalidHandle) {
+    emulated::MachineConfig config;
+    config.standard_fds[2] = -1;
+    TestMachine machine(config);
+    platform::NearBuffer<8> text;
+    std::memcpy(text.data(), "report", 6);
+    EXPECT_EQ(dos_write(2, text.data(), 6), -1);
+    EXPECT_EQ(sys_regs.ax_out, 6);
+    EXPECT_EQ(error_number, 9);
+    // As on DOS, the next open takes the lowest free handle.
+    EXPECT_EQ(dos_create("LOG.TXT").ax(), 2);
+}
+
+TEST(HandleTable, FullDeviceIsAWriteFault) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    emulated::MachineConfig config;
+    config.standard_fds[1] = full;
+    TestMachine machine(config);
+    platform::NearBuffer<8> text;
+    std::memcpy(text.data(), "line\r\n", 6);
+    EXPECT_EQ(dos_write(1, text.data(), 6), -1);
+    EXPECT_EQ(sys_regs.ax_out, 29);
+    EXPECT_EQ(error_number, 5);
+    close(full);
+}
+
+// A pipe whose reader is gone: with SIGPIPE at its default (death), the write fails with a
+// DOS error and the process lives on, its signal mask and pending signals as they were.
+TEST(HandleTable, BrokenPipeIsAWriteFaultNotDeath) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPIPE, SIG_DFL);
+            int ends[2];
+            if (pipe(ends) != 0) std::_Exit(10);
+            close(ends[0]);
+            emulated::MachineConfig config;
+            config.standard_fds[1] = ends[1];
+            TestMachine machine(config);
+            platform::NearBuffer<8> text;
+            std::memcpy(text.data(), "line\r\n", 6);
+            if (dos_write(1, text.data(), 6) != -1 || error_number != 5) std::_Exit(11);
+            sigset_t mask;
+            sigset_t pending;
+            pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+            sigpending(&pending);
+            if (sigismember(&mask, SIGPIPE) || sigismember(&pending, SIGPIPE)) std::_Exit(12);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(HandleTable, WriteOfNothingSetsTheSizeToThePosition) {
+    TestMachine machine;
+    const uint16_t file = dos_create("SIZE.TXT").ax();
+    dos_write_bytes(file, "0123456789");
+    dos_seek(file, 0, 4);
+    EXPECT_FALSE(dos_write_bytes(file, "").carry);
+    EXPECT_EQ(fs::file_size(machine.host_path("SIZE.TXT")), 4u);
+    dos_seek(file, 0, 100);
+    dos_write_bytes(file, "");
+    EXPECT_EQ(fs::file_size(machine.host_path("SIZE.TXT")), 100u);
+    dos_close(file);
+}
+
+TEST(HandleTable, SeekKeepsUnsignedPositions) {
+    TestMachine machine;
+    const uint16_t file = dos_create("SEEK.TXT").ax();
+    dos_write_bytes(file, "0123456789");
+    const Reply back_to_start = dos_seek(file, 1, 0xFFFFFFF6);  // -10 from 10
+    EXPECT_FALSE(back_to_start.carry);
+    EXPECT_EQ(back_to_start.dx_ax(), 0u);
+    const Reply wrapped = dos_seek(file, 1, 0xFFFFFFFF);  // -1 from 0: one before the start
+    EXPECT_FALSE(wrapped.carry);
+    EXPECT_EQ(wrapped.dx_ax(), 0xFFFFFFFFu);
+    EXPECT_EQ(dos_seek(file, 2, 0xFFFFFFFE).dx_ax(), 8u);
+    const Reply bad_mode = dos_seek(file, 3, 0);
+    EXPECT_TRUE(bad_mode.carry);
+    EXPECT_EQ(bad_mode.ax(), 1);
+    dos_close(file);
+}
+
+TEST(HandleTable, DuplicatesShareThePosition) {
+    TestMachine machine;
+    const uint16_t file = dos_create("DUP.TXT").ax();
+    const Reply copy = dos(0x4500, file);
+    ASSERT_FALSE(copy.carry);
+    dos_write_bytes(file, "abc");
+    EXPECT_EQ(dos_seek(copy.ax(), 1, 0).dx_ax(), 3u);
+    dos_close(file);
+    EXPECT_EQ(dos_write_bytes(copy.ax(), "def").ax(), 3);
+    dos_close(copy.ax());
+    EXPECT_EQ(contents(machine.host_path("DUP.TXT")), "abcdef");
+    const Reply gone = dos(0x4500, file);
+    EXPECT_TRUE(gone.carry);
+    EXPECT_EQ(gone.ax(), 6);
+}
+
+TEST(HandleTable, ForceDuplicateRedirectsAStandardHandle) {
+    TestMachine machine;
+    const uint16_t file = dos_create("ERR.TXT").ax();
+    EXPECT_FALSE(dos(0x4600, file, 2).carry);
+    dos_close(file);
+    dos_write_bytes(2, "to the file");
+    EXPECT_EQ(contents(machine.host_path("ERR.TXT")), "to the file");
+    EXPECT_FALSE(dos(0x4600, 2, 2).carry) << "onto itself: nothing changes";
+    EXPECT_EQ(dos_write_bytes(2, "!").ax(), 1);
+    const Reply past_table = dos(0x4600, 2, 20);
+    EXPECT_TRUE(past_table.carry);
+    EXPECT_EQ(past_table.ax(), 6);
+    const Reply from_closed = dos(0x4600, 15, 3);
+    EXPECT_TRUE(from_closed.carry);
+    EXPECT_EQ(from_closed.ax(), 6);
+}
+
+// A program ends; every handle it opened goes, and 0-2 are the configured ones again.
+TEST(HandleTable, ProcessEndClosesItsHandles) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    emulated::MachineConfig config;
+    config.standard_fds[1] = ends[1];
+    TestMachine machine(config);
+    set_program([](int16_t, char**) -> int16_t {
+        const uint16_t file = dos_create("LEFT.TXT").ax();
+        dos(0x4600, file, 1);
+        return 0;
+    });
+    const char* const argv[] = {"left", nullptr};
+    make_room_for_a_child();
+    emulated::run_program(1, argv);
+    set_program(nullptr);
+    EXPECT_EQ(dos_create("NEXT.TXT").ax(), 3);
+    EXPECT_EQ(dos_write_bytes(1, "x").ax(), 1);
+    char byte = 0;
+    EXPECT_EQ(read(ends[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(contents(machine.host_path("LEFT.TXT")), "");
+    close(ends[0]);
+    close(ends[1]);
+}
+
+}  // namespace
+}  // namespace rig::test

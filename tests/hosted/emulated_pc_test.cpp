@@ -1,0 +1,312 @@
+// The emulated PC itself: memory, vectors, the data segment and its stack, the loader and
+// the memory arena.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/error_number.h"
+#include "dos/register_block.h"
+#include "emulated_calls.h"
+#include "machine.h"
+#include "platform/emulated/memory.h"
+#include "platform/emulated/process.h"
+#include "platform/emulated/vectors.h"
+#include "runtime/process.h"
+#include "test_program.h"
+
+namespace rig::test {
+namespace {
+
+// ---- Memory ----------------------------------------------------------------------------
+
+struct AddressCase {
+    const char* name;
+    FarPtr at;
+    uint32_t linear;
+};
+
+constexpr AddressCase address_cases[] = {
+    {"FFFF:0010 wraps to 0", {0x0010, 0xFFFF}, 0x00000},
+    {"FFFF:FFFF wraps to FFEFh", {0xFFFF, 0xFFFF}, 0x0FFEF},
+    {"F000:FFFF is the last byte", {0xFFFF, 0xF000}, 0xFFFFF},
+    {"1234:5678", {0x5678, 0x1234}, 0x179B8},
+};
+
+class AddressTest : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressTest, SegmentTimesSixteenPlusOffset) {
+    TestMachine machine;
+    platform::far_write8(GetParam().at, 0xA5);
+    EXPECT_EQ(emulated::read8(GetParam().linear), 0xA5);
+    emulated::write8(GetParam().linear, 0x5A);
+    EXPECT_EQ(platform::far_read8(GetParam().at), 0x5A);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, AddressTest, testing::ValuesIn(address_cases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Copies take whole host spans where they can; across an edge they must land where byte
+// by byte access puts them.
+TEST(MemoryCopies, AcrossEveryEdge) {
+    TestMachine machine;
+    const uint16_t window = emulated::window_segment();
+    const FarPtr starts[] = {
+        {0x0008, 0xFFFF},                                  // across 1 MiB
+        {0xFFF8, 0x3000},                                  // the offset wraps in its segment
+        {0x0078, static_cast<uint16_t>(window - 8)},       // into the window from below
+        {0xFFF8, window},                                  // the window's last bytes, then its first
+        {0x0100, window},                                  // inside the window
+        {0x0078, static_cast<uint16_t>(window + 0x0FFF)},  // out of the window's top
+    };
+    for (const FarPtr at : starts) {
+        uint8_t pattern[16];
+        for (uint8_t i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<uint8_t>(0x40 + i + at.offset);
+        emulated::copy_in(at, pattern, sizeof pattern);
+        for (uint16_t i = 0; i < sizeof pattern; ++i) {
+            EXPECT_EQ(emulated::read8(at.advanced(i).linear()), pattern[i]) << at.segment << ":" << at.offset << "+" << i;
+        }
+        uint8_t back[16] = {};
+        emulated::copy_out(back, at, sizeof back);
+        EXPECT_EQ(std::memcmp(back, pattern, sizeof back), 0);
+    }
+    platform::far_write8({0x0123, window}, 0x77);
+    EXPECT_EQ(static_cast<uint8_t>(emulated::window_base()[0x123]), 0x77) << "the window is the data segment";
+}
+
+// ---- Vectors ---------------------------------------------------------------------------
+
+FarPtr previous_dos{};
+
+// A resident program's hook: answers 30h itself, hands every other call to the old handler.
+void version_hook(emulated::Cpu& cpu, void*) {
+    if (cpu.ah() == 0x30) {
+        cpu.regs.ax = 0x0A07;
+        return;
+    }
+    emulated::run_handler(previous_dos, cpu);
+}
+
+TEST(Vectors, HookChainsToThePreviousHandler) {
+    TestMachine machine;
+    const Reply old = dos(0x3521);
+    previous_dos = {old.regs.bx, old.regs.es};
+    const FarPtr hook = emulated::install_routine(version_hook, nullptr);
+    raise(0x21, {0x2521, 0, 0, hook.offset, 0, 0, hook.segment, 0});
+    EXPECT_EQ(dos(0x3000).ax(), 0x0A07) << "the hook answers";
+    EXPECT_EQ(dos(0x6200).regs.bx, emulated::current_psp()) << "the old handler answers through it";
+    const Reply now = dos(0x3521);
+    EXPECT_EQ((FarPtr{now.regs.bx, now.regs.es}), hook);
+    emulated::set_vector(0x21, previous_dos);
+    EXPECT_EQ(dos(0x3000).ax(), 0x0005);
+}
+
+struct IretCase {
+    const char* name;
+    FarPtr handler;
+};
+
+// The BIOS's IRET byte; plain memory; a marker naming no routine.
+constexpr IretCase iret_cases[] = {
+    {"the BIOS IRET", {0xFF53, 0xF000}},
+    {"plain memory", {0x0000, 0x4000}},
+    {"a marker with no routine", {0x0000, 0x4100}},
+};
+
+class IretTest : public testing::TestWithParam<IretCase> {};
+
+TEST_P(IretTest, ChangesNothing) {
+    TestMachine machine;
+    const FarPtr handler = GetParam().handler;
+    const uint8_t bogus_marker[] = {0xFE, 0x38, 0xFF, 0xFF};
+    emulated::copy_in({0x0000, 0x4100}, bogus_marker, sizeof bogus_marker);
+    emulated::set_vector(0x66, handler);
+    const platform::Registers in{0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888};
+    const uint16_t flags_before = emulated::current_flags();
+    platform::Registers out{};
+    uint16_t flags = 0;
+    platform::raise_interrupt(0x66, in, out, flags);
+    EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
+    EXPECT_EQ(flags, flags_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, IretTest, testing::ValuesIn(iret_cases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- The data segment ------------------------------------------------------------------
+
+TEST(DataSegmentDeathTest, NearOffsetOfAHostPointerDies) {
+    TestMachine machine;
+    int host_local = 0;
+    EXPECT_DEATH(platform::near_offset(&host_local), "outside the data segment");
+}
+
+TEST(DataSegment, NearBuffersLiveOnTheEmulatedStack) {
+    TestMachine machine;
+    {
+        platform::NearBuffer<16> outer;
+        platform::NearBuffer<100> inner;
+        const uint16_t outer_at = platform::near_offset(outer.data());
+        const uint16_t inner_at = platform::near_offset(inner.data());
+        EXPECT_EQ(outer_at, 0x1470 - 16);
+        EXPECT_EQ(inner_at, outer_at - 100);
+        EXPECT_GE(inner_at, 0x0C70);
+    }
+    EXPECT_EQ(emulated::stack_pointer(), 0x1470);
+    platform::NearBuffer<0x800> whole;
+    EXPECT_EQ(platform::near_offset(whole.data()), 0x0C70);
+    EXPECT_DEATH(platform::NearBuffer<2> more, "stack overflow");
+}
+
+// ---- The loader ------------------------------------------------------------------------
+
+// What a program saw of its PSP and environment, gathered by its main.
+struct Seen {
+    std::string tail;  // the tail's bytes up to and with the CR
+    uint8_t tail_length;
+    std::vector<uint8_t> environment;
+    uint16_t psp;
+    uint16_t code;
+    uint16_t image_block;
+    uint8_t image_mcb_kind;   // the image block's control block, while the program runs
+    uint16_t image_owner;
+    uint16_t psp_block_size;
+};
+Seen seen;
+
+uint8_t at(uint16_t segment, uint16_t offset) { return platform::far_read8({offset, segment}); }
+
+int16_t record_process(int16_t, char**) {
+    seen = {};
+    seen.psp = psp_segment;
+    seen.tail_length = at(psp_segment, 0x80);
+    for (uint16_t i = 0x81; i < 0x100; ++i) {
+        seen.tail += static_cast<char>(at(psp_segment, i));
+        if (at(psp_segment, i) == '\r') break;
+    }
+    const uint16_t environment = platform::far_read16({0x2C, psp_segment});
+    for (uint16_t i = 0; environment != 0 && i < 256; ++i) seen.environment.push_back(at(environment, i));
+    seen.code = platform::code_segment();
+    seen.image_block = image_block_segment;
+    if (seen.image_block != 0) {
+        const uint32_t image_mcb = (static_cast<uint32_t>(seen.image_block) - 1) << 4;
+        seen.image_mcb_kind = emulated::read8(image_mcb);
+        seen.image_owner = emulated::read16(image_mcb + 1);
+    }
+    seen.psp_block_size = emulated::read16(((static_cast<uint32_t>(psp_segment) - 1) << 4) + 3);
+    return 0;
+}
+
+class LoaderTest : public testing::Test {
+protected:
+    static emulated::ExitRecord run(std::vector<const char*> argv, emulated::MachineConfig config = {}) {
+        if (config.program_path == nullptr) config.program_path = "C:\\USR\\LOCAL\\BIN\\RIGERR";
+        emulated::boot(config);
+        sys_regs = {};
+        error_number = 0;
+        const int argc = static_cast<int>(argv.size());
+        argv.push_back(nullptr);
+        return emulated::run_program(argc, argv.data());
+    }
+    LoaderTest() { set_program(record_process); }
+    ~LoaderTest() override { set_program(nullptr); }
+};
+
+TEST_F(LoaderTest, CommandTailIsASpaceThenTheWordsJoined) {
+    run({"rigerr", "3", "34"});
+    EXPECT_EQ(seen.tail_length, 5);
+    EXPECT_EQ(seen.tail, " 3 34\r");
+}
+
+TEST_F(LoaderTest, CommandTailStopsAt126Bytes) {
+    const std::string word(50, 'w');
+    run({"rigerr", word.c_str(), word.c_str(), word.c_str()});
+    EXPECT_EQ(seen.tail_length, 126);
+    EXPECT_EQ(seen.tail, (" " + word + " " + word + " " + word).substr(0, 126) + "\r");
+}
+
+TEST_F(LoaderTest, EnvironmentEndsWithACountAndTheProgramPath) {
+    const char* const environment[] = {"PATH=C:\\DOS", "TEMP=C:\\TMP", nullptr};
+    emulated::MachineConfig config;
+    config.environment = environment;
+    run({"rigerr"}, config);
+    using namespace std::string_literals;
+    const std::string expected = "PATH=C:\\DOS\0TEMP=C:\\TMP\0\0\x01\0C:\\USR\\LOCAL\\BIN\\RIGERR\0"s;
+    ASSERT_GE(seen.environment.size(), expected.size());
+    EXPECT_EQ(std::string(seen.environment.begin(), seen.environment.begin() + expected.size()), expected);
+}
+
+TEST_F(LoaderTest, ImagePlacedElsewhereGetsItsOwnBlock) {
+    emulated::MachineConfig config;
+    config.image_gap = 0x40;
+    run({"rigerr"}, config);
+    EXPECT_EQ(seen.code, seen.psp + 0x10 + 0x40);
+    EXPECT_EQ(seen.image_block, seen.code);
+    EXPECT_TRUE(seen.image_mcb_kind == 'M' || seen.image_mcb_kind == 'Z');
+    EXPECT_EQ(seen.image_owner, seen.psp) << "the process owns it";
+    EXPECT_EQ(seen.psp_block_size, 0x10) << "the PSP's block holds the PSP alone";
+}
+
+TEST_F(LoaderTest, ExitStatusIsTheLowByte) {
+    set_program([](int16_t, char**) -> int16_t { exit_process(300); });
+    const emulated::ExitRecord exit = run({"rigerr"});
+    EXPECT_EQ(exit.status, 44);
+    EXPECT_FALSE(exit.resident);
+}
+
+// A resident program keeps its block and its hook for the next program run in the PC.
+uint16_t resident_psp = 0;
+
+TEST_F(LoaderTest, ResidentProgramStaysForTheNext) {
+    set_program([](int16_t, char**) -> int16_t {
+        resident_psp = psp_segment;
+        const FarPtr hook = emulated::install_routine([](emulated::Cpu& cpu, void*) { cpu.regs.ax = 0x7272; }, nullptr);
+        raise(0x21, {0x2561, 0, 0, hook.offset, 0, 0, hook.segment, 0});
+        stay_resident(3);
+    });
+    const emulated::ExitRecord resident = run({"tsr"});
+    EXPECT_TRUE(resident.resident);
+    EXPECT_EQ(resident.status, 3);
+    EXPECT_EQ(dos(0x4D00).ax(), 0x0303) << "4Dh: stayed resident, status 3";
+
+    set_program([](int16_t, char**) -> int16_t {
+        const uint16_t answer = raise(0x61, {}).ax();
+        exit_process(answer == 0x7272 && psp_segment != resident_psp ? 0 : 1);
+    });
+    const char* const argv[] = {"next", nullptr};
+    EXPECT_EQ(emulated::run_program(1, argv).status, 0) << "the hook answered the next program";
+    const uint32_t mcb = (static_cast<uint32_t>(resident_psp) - 1) << 4;
+    EXPECT_EQ(emulated::read16(mcb + 1), resident_psp) << "its block is still its own";
+    EXPECT_EQ(emulated::read16(mcb + 3), resident.kept_paragraphs);
+}
+
+// ---- The memory arena ------------------------------------------------------------------
+
+TEST(Arena, AllocateFreeResize) {
+    TestMachine machine;
+    make_room_for_a_child();
+    const Reply all = dos(0x4800, 0xFFFF);
+    EXPECT_TRUE(all.carry);
+    EXPECT_EQ(all.ax(), 8);
+    const uint16_t largest = all.regs.bx;
+    EXPECT_GT(largest, 0x1000);
+    const Reply taken = dos(0x4800, largest);
+    ASSERT_FALSE(taken.carry) << "the largest block told can be had";
+    const Reply none_left = dos(0x4800, 1);
+    EXPECT_TRUE(none_left.carry);
+    EXPECT_EQ(none_left.regs.bx, 0);
+    const uint16_t block = taken.ax();
+    EXPECT_FALSE(raise(0x21, {0x4A00, 0x100, 0, 0, 0, 0, 0, block}).carry) << "shrink";
+    const Reply grow = raise(0x21, {0x4A00, 0xFFFF, 0, 0, 0, 0, 0, block});
+    EXPECT_TRUE(grow.carry);
+    EXPECT_EQ(grow.ax(), 8);
+    EXPECT_EQ(grow.regs.bx, largest) << "as far as the free block behind reaches";
+    EXPECT_FALSE(raise(0x21, {0x4900, 0, 0, 0, 0, 0, 0, block}).carry);
+    EXPECT_EQ(dos(0x4800, 0xFFFF).regs.bx, largest) << "freed blocks join again";
+    const Reply bogus = raise(0x21, {0x4900, 0, 0, 0, 0, 0, 0, 0x1234});
+    EXPECT_TRUE(bogus.carry);
+    EXPECT_EQ(bogus.ax(), 9);
+}
+
+}  // namespace
+}  // namespace rig::test
