@@ -1,11 +1,17 @@
 // The format engine beside glibc snprintf and {fmt} on the same texts: the report line,
 // an integer mix, and a grouped long. Ours runs on the emulated PC (its texts in the data
-// segment) and, like the others, writes into a plain buffer.
+// segment) and, like the others, writes into a plain buffer. After the table the binary
+// prints how many times faster ours is. The machine's speed drifts, so compare within one
+// run, best with --benchmark_enable_random_interleaving=true --benchmark_repetitions=12.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <locale>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #if __has_include(<fmt/format.h>)
 #include <fmt/format.h>
@@ -162,6 +168,53 @@ BENCHMARK(grouped_fmt);
 
 #endif
 
+// Records each run's time (the median, when repetitions give one) so that the ratios can
+// be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (run.run_type == Run::RT_Iteration && medians_.count(name) != 0) continue;
+            times_[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate) medians_.insert(name);
+        }
+    }
+
+    void print_ratios() const {
+        std::printf("\nhow many times faster ours is:\n");
+        for (const char* task : {"report", "integers", "grouped"}) {
+            const double ours = time(std::string(task) + "_rig");
+            if (ours <= 0) continue;
+            std::printf("  %-9s", task);
+            for (const char* other : {"snprintf", "fmt"}) {
+                const double theirs = time(std::string(task) + "_" + other);
+                if (theirs > 0) std::printf("  %.2fx %s", theirs / ours, other);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    double time(const std::string& name) const {
+        const auto found = times_.find(name);
+        return found == times_.end() ? 0 : found->second;
+    }
+
+    std::map<std::string, double> times_;
+    std::set<std::string> medians_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}

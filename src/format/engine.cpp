@@ -88,12 +88,13 @@ void move_argument_cursor() {
     if (s.float_taken) s.argument_cursor = s.float_position + 4;
 }
 
-}  // namespace
-
-// No flag, width, precision, L or T: the letter follows the '%' at once.
+// No flag, width, precision, L or T: the letter follows the '%' at once. (Every element
+// of the grammar but L and T is a code below 'A'.)
 bool bare_letter(char c) {
     return static_cast<uint8_t>(c) >= 'A' && (c & 0xDF) != 'L' && (c & 0xDF) != 'T';
 }
+
+}  // namespace
 
 DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal) {
     FormatState& s = format_state;

@@ -16,9 +16,10 @@ enum class DirectiveResult : uint8_t { ended, literal, field };
 // `direct`, a field that can have no fill is built there (the sink's next byte) at once.
 DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal);
 
-// Writes the conversion text with its fill.
+// Writes the conversion text with its fill. (Inline, so that a buffer's next byte can
+// stay in a register through the main loop.)
 template <class Sink>
-void emit_field(Sink& out) {
+[[gnu::always_inline]] inline void emit_field(Sink& out) {
     FormatState& s = format_state;
     const char* text = s.conversion_start;
     auto length = static_cast<uint16_t>(s.conversion_end - text);

@@ -74,6 +74,8 @@ constexpr FormatCase engine_cases[] = {
     {"negative star width: no fill", "%*S|", args(w(-6), s("ab")), "ab|"},
     {"star width, left-justified", "%-*S|", args(w(4), s("ab")), "ab  |"},
     {"star precision", "%.*S", args(w(2), s("abcdef")), "ab"},
+    {"negative star precision: no limit", "%.*S", args(w(-1), s("abcdef")), "abcdef"},
+    {"most negative width never wraps into fill", "%*S|", args(w(-32768), s("ab")), "ab|"},
     {"star width and precision", "%*.*S", args(w(6), w(2), s("abcdef")), "    ab"},
     {"star width before a letter outside the set", "%*q|%D", args(w(9), w(7)), "q|7"},
     {"L before a percent: two words", "%L%|%D", args(l(0), w(7)), "%|7"},

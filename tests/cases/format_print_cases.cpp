@@ -78,6 +78,14 @@ void numbers_and_fill(Check& check) {
     close_handle(file);
 }
 
+// A width lowered past -32768 would wrap into a fill of 32766.
+void most_negative_width(Check& check) {
+    const int16_t file = create_scratch_file("RIGPRTW.TMP");
+    check.equal(print_handle(file, "%*S|"_fmt, int16_t{-32768}, platform::near_text<"ab">()), 3, "three bytes");
+    check_file(check, file, "ab|");
+    close_handle(file);
+}
+
 void empty_text_still_writes(Check& check) {
     const int16_t file = create_scratch_file("RIGPRT5.TMP");
     sys_regs.ax_in = 0;
@@ -166,6 +174,7 @@ constexpr Scenario print_scenarios[] = {
     {"mode 0 translates none", mode_0_translates_nothing},
     {"mode 2 translates only the arguments'", mode_2_translates_arguments_only},
     {"numbers with fill", numbers_and_fill},
+    {"the most negative width gives no fill", most_negative_width},
     {"an empty text makes one write of 0", empty_text_still_writes},
     {"a rejected handle", rejected_handle},
     {"524 bytes go in one write", full_buffer_in_one_write},
