@@ -10,6 +10,7 @@ if(RIG_SANITIZE)
   add_link_options(${RIG_SANITIZERS})
 endif()
 if(RIG_FUZZ)
+  # clang warns of a section attribute on a redeclared variable (char_class), and honours it.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -34,7 +35,7 @@ if(RIG_TESTS AND NOT RIG_FUZZ)
 endif()
 
 if(RIG_FUZZ)
-  enable_testing()
+  enable_testing()  # here, at the top level, so that ctest in the build folder sees the smokes
   add_subdirectory(fuzz)
 endif()
 

@@ -14,6 +14,10 @@ extern const Suite far_text_suite;
 extern const Suite far_wrap_suite;
 extern const Suite normalize_suite;
 extern const Suite pointer_suite;
+extern const Suite format_engine_suite;
+extern const Suite format_numeric_suite;
+extern const Suite format_scenario_suite;
+extern const Suite format_print_suite;
 
 const Suite* const all_suites[] = {
     &error_table_suite,
@@ -27,6 +31,10 @@ const Suite* const all_suites[] = {
     &far_wrap_suite,
     &normalize_suite,
     &pointer_suite,
+    &format_engine_suite,
+    &format_numeric_suite,
+    &format_scenario_suite,
+    &format_print_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
 

@@ -30,7 +30,7 @@ ssize_t write_once(const OpenFile& file, const uint8_t* from, size_t count) {
     return write(file.fd, from, count);
 }
 
-// Leaves errno 0 when every byte was written.
+// Leaves errno 0 when the device took every byte, or as many as it could take now.
 ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
     size_t done = 0;
     errno = 0;
@@ -41,14 +41,16 @@ ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        // A descriptor the host made non-blocking takes what its device takes now, maybe
+        // nothing: a short count, as DOS reports a device that took less than offered.
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            wait_for(file.fd, POLLOUT);
-            continue;
+            errno = 0;
+            break;
         }
         if (n == 0) errno = EIO;
         break;
     }
-    return done > 0 || count == 0 ? static_cast<ssize_t>(done) : -1;
+    return done > 0 || errno == 0 ? static_cast<ssize_t>(done) : -1;
 }
 
 // A write to a pipe whose reader is gone raises SIGPIPE, whose default kills the process.

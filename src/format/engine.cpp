@@ -1,0 +1,138 @@
+// The format engine: the directive reset, parse and dispatch, and the buffer entry point.
+#include "format/engine_core.h"
+#include "format/conversions.h"
+#include "format/format.h"
+#include "format/grammar.h"
+#include "format/numeric.h"
+#include "text/char_class.h"
+
+namespace rig {
+
+FormatState format_state;
+
+namespace format_engine_core {
+
+namespace {
+
+// The grammar's character tests through the character class table.
+struct TableClasses {
+    static bool digit(char c) { return has_class(c, CC_DIGIT); }
+    static bool lower(char c) { return has_class(c, CC_LOWER); }
+};
+
+void reset_directive() {
+    FormatState& s = format_state;
+    s.left_justify = false;
+    s.zero_fill = false;
+    s.precision_given = false;
+    s.grouping = false;
+    s.long_argument = false;
+    s.trailing_sign = false;
+    s.negative = false;
+    s.zero_suppress = false;
+    s.numeric = true;
+    s.pad = true;
+    s.float_taken = false;
+    s.width = 0;
+    s.precision = 0;
+    s.conversion_start = s.conversion;
+    s.conversion_end = s.conversion;
+}
+
+// Takes the parsed directive into format_state, consuming its '*' words in order.
+void take_directive(const format_grammar::Directive& d) {
+    FormatState& s = format_state;
+    s.left_justify = d.left_justify;
+    s.zero_fill = d.zero_fill;
+    s.width = static_cast<int16_t>(d.width_star ? *s.argument_cursor++ : d.width);
+    s.precision_given = d.precision_given;
+    s.grouping = d.grouping;
+    s.precision = static_cast<int16_t>(d.precision_star ? *s.argument_cursor++ : d.precision);
+    // A negative precision counts as none, as printf takes it: strings keep their
+    // default limit and integers get no point.
+    if (s.precision < 0) {
+        s.precision = 0;
+        s.precision_given = false;
+    }
+    s.long_argument = d.long_argument;
+    s.trailing_sign = d.trailing_sign;
+    if (d.long_argument) s.long_position = s.argument_cursor;
+}
+
+// Returns false for a letter outside the set.
+bool dispatch(char upper_letter, uint16_t newline_mode) {
+    FormatState& s = format_state;
+    switch (upper_letter) {
+        case 'B': s.base = 2; return true;
+        case 'O': s.base = 8; return true;
+        case 'U': s.base = 10; return true;
+        case 'X': s.base = 16; return true;
+        case 'Z':
+            s.zero_suppress = true;
+            [[fallthrough]];
+        case 'D':
+            s.base = 10;
+            take_sign();
+            return true;
+        case 'C': convert_character(newline_mode); return true;
+        case 'S': case 'M': convert_c_string(newline_mode); return true;
+        case 'V': convert_counted_string(newline_mode); return true;
+        case 'F': convert_float(); return true;
+        default: return false;
+    }
+}
+
+void move_argument_cursor() {
+    FormatState& s = format_state;
+    if (s.long_argument) s.argument_cursor = s.long_position + 2;
+    if (s.float_taken) s.argument_cursor = s.float_position + 4;
+}
+
+// No flag, width, precision, L or T: the letter follows the '%' at once. (Every element
+// of the grammar but L and T is a code below 'A'.)
+bool bare_letter(char c) {
+    return static_cast<uint8_t>(c) >= 'A' && (c & 0xDF) != 'L' && (c & 0xDF) != 'T';
+}
+
+}  // namespace
+
+DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal) {
+    FormatState& s = format_state;
+    reset_directive();
+    char letter = *s.format_cursor;
+    if (bare_letter(letter)) {
+        ++s.format_cursor;
+    } else {
+        format_grammar::Directive d;
+        s.format_cursor = format_grammar::parse_directive<TableClasses>(s.format_cursor, d);
+        take_directive(d);
+        letter = d.letter;
+        if (letter == '\0') return DirectiveResult::ended;  // the text ended inside it
+    }
+    if (direct != nullptr && s.width <= 0) {
+        s.conversion_start = direct;
+        s.conversion_end = direct;
+    }
+    const bool known = dispatch(format_grammar::upper_case<TableClasses>(letter), newline_mode);
+    if (!known) {
+        s.numeric = false;
+        s.pad = false;
+    } else if (s.numeric) {
+        convert_number();
+    }
+    move_argument_cursor();
+    literal = letter;
+    return known ? DirectiveResult::field : DirectiveResult::literal;
+}
+
+}  // namespace format_engine_core
+
+uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uint16_t* arguments) {
+    format_engine_core::BufferSink sink{out};
+    format_state.output_start = out;
+    format_engine_core::run_format(sink, newline_mode, arguments);
+    if (terminate != 0) *sink.next = '\0';
+    return static_cast<uint16_t>(sink.next - out);
+}
+
+}  // namespace rig

@@ -1,0 +1,95 @@
+// The engine's main loop over an output sink: a caller's buffer (format_string and
+// format_bytes) or print_buffer sent to a handle in pieces (the print front ends).
+#pragma once
+
+#include <cstdint>
+
+#include "format/format_state.h"
+#include "platform/platform.h"
+
+namespace rig::format_engine_core {
+
+enum class DirectiveResult : uint8_t { ended, literal, field };
+
+// Parses and converts the directive at format_state.format_cursor (just past its '%'),
+// leaving the cursor after it. `literal` receives the letter of a literal fallback. With
+// `direct`, a field that can have no fill is built there (the sink's next byte) at once.
+DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal);
+
+// Writes the conversion text with its fill. (Inline, so that a buffer's next byte can
+// stay in a register through the main loop.)
+template <class Sink>
+[[gnu::always_inline]] inline void emit_field(Sink& out) {
+    FormatState& s = format_state;
+    const char* text = s.conversion_start;
+    auto length = static_cast<uint16_t>(s.conversion_end - text);
+    *s.conversion_end = '\0';
+    const uint16_t fill = s.width > 0 ? static_cast<uint16_t>(s.width) : uint16_t{0};
+    s.width = 0;
+    if (fill == 0) {
+        out.write(text, length);
+        return;
+    }
+    if (s.left_justify) {
+        out.write(text, length);
+        out.fill(' ', fill);
+        return;
+    }
+    // A '0' fill goes between a number's '-' and its digits, where printf puts it.
+    if (s.zero_fill && s.numeric && length != 0 && text[0] == '-') {
+        out.put('-');
+        ++text;
+        --length;
+    }
+    out.fill(s.zero_fill ? '0' : ' ', fill);
+    out.write(text, length);
+}
+
+template <class Sink>
+void run_format(Sink& out, uint16_t newline_mode, uint16_t* arguments) {
+    FormatState& s = format_state;
+    const char* at = platform::near_pointer<const char>(arguments[0]);
+    s.argument_cursor = arguments + 1;
+    if (at == nullptr) return;  // a null format text is an empty one
+    for (;;) {
+        const char c = *at++;
+        if (c == '%') {
+            s.format_cursor = at;
+            char literal = '\0';
+            const DirectiveResult result = run_directive(newline_mode, out.direct(), literal);
+            at = s.format_cursor;
+            if (result == DirectiveResult::ended) return;
+            if (result == DirectiveResult::literal) {
+                out.put(literal);
+            } else if (s.conversion_start != s.conversion) {
+                out.built_in_place(s.conversion_end);
+            } else {
+                emit_field(out);
+            }
+            continue;
+        }
+        if (c == '\0') return;
+        if (c == '\n' && newline_mode == 1) out.put('\r');
+        out.put(c);
+    }
+}
+
+// A caller's buffer, written without a bound.
+struct BufferSink {
+    char* next;
+
+    char* direct() const { return next; }
+    void built_in_place(char* end) { next = end; }
+
+    void put(char c) { *next++ = c; }
+    void write(const char* text, uint16_t count) {
+        __builtin_memcpy(next, text, count);
+        next += count;
+    }
+    void fill(char c, uint16_t count) {
+        __builtin_memset(next, c, count);
+        next += count;
+    }
+};
+
+}  // namespace rig::format_engine_core

@@ -1,0 +1,199 @@
+// The engine's entry points, its limits, and the cases a row of the tables cannot hold.
+#include "cases/format_support.h"
+#include "format/format.h"
+#include "format/grammar.h"
+#include "format/numeric.h"
+#include "platform/near.h"
+#include "platform/platform.h"
+#include "text/char_class.h"
+
+namespace rig::test {
+
+namespace {
+
+using namespace format_cases;
+using namespace rig::literals;
+
+struct Scenario {
+    const char* name;
+    void (*run)(Check& check);
+};
+
+// Runs the engine on `format` (placed in the data segment) over `list`'s words.
+uint16_t engine(uint16_t terminate, uint16_t newline_mode, const char* format, uint16_t* list) {
+    list[0] = platform::near_offset(near_copy(format));
+    return format_engine(terminate, newline_mode, fresh_output(), list);
+}
+
+void string_result_has_its_nul(Check& check) {
+    const uint16_t count = format_string(fresh_output(), "ab%Dc"_fmt, int16_t{7});
+    check_output(check, count, "ab7c", 4, true);
+}
+
+void bytes_result_has_none(Check& check) {
+    const uint16_t count = format_bytes(fresh_output(), "ab%Dc"_fmt, int16_t{7});
+    check_output(check, count, "ab7c", 4, false);
+}
+
+void empty_format_writes_its_nul(Check& check) {
+    check_output(check, format_string(fresh_output(), ""_fmt), "", 0, true);
+    check_output(check, format_bytes(fresh_output(), ""_fmt), "", 0, false);
+}
+
+// Every kind of argument, laid out by the entry point as the engine reads it.
+void entry_points_lay_out_words(Check& check) {
+    reset_near_area();
+    const char* near = near_copy("near");
+    const FarPtr far = far_to(near_copy("far"));
+    const uint16_t count = format_string(
+        fresh_output(), "%D %U %LD %LU %C %S %LS %F %X %Z|%S|%V"_fmt, int16_t{-5}, uint16_t{65535},
+        int32_t{-100000}, uint32_t{4000000000u}, 'c', near, far, 1.5, uint16_t{0xBEEF}, int16_t{0}, nullptr,
+        static_cast<const char*>(near_copy("\2ab")));
+    const char expected[] = "-5 65535 -100000 4000000000 c near far *** BEEF ||ab";
+    check_output(check, count, expected, sizeof expected - 1, true);
+}
+
+void format_text_variable_works(Check& check) {
+    const uint16_t count = format_string(fresh_output(), format_text<"[%5D]">, int16_t{42});
+    check_output(check, count, "[   42]", 7, true);
+}
+
+// A format text built at run time is taken unchecked.
+void run_time_format(Check& check) {
+    reset_near_area();
+    char* format = near_copy("%S=%LX");
+    format[5] = 'D';  // "%S=%LD"
+    const uint16_t count = format_string(fresh_output(), format, near_copy("n"), int32_t{-7});
+    check_output(check, count, "n=-7", 4, true);
+}
+
+void string_default_limit(Check& check) {
+    reset_near_area();
+    uint16_t list[2] = {0, platform::near_offset(near_fill('x', 600))};
+    const uint16_t count = engine(1, 0, "%S", list);
+    check.equal(count, STRING_LIMIT, "the first 513 characters");
+    check.equal(output()[0], 'x', "first");
+    check.equal(output()[512], 'x', "513th");
+    check.equal(output()[513], 0, "then the NUL");
+}
+
+// A precision above 513 still takes at most 513 characters: the conversion text's room.
+void string_precision_beyond_limit(Check& check) {
+    reset_near_area();
+    uint16_t list[2] = {0, platform::near_offset(near_fill('x', 600))};
+    check.equal(engine(1, 0, "%.600S", list), STRING_LIMIT, "precision 600 takes 513");
+}
+
+// The carriage returns of translation have room of their own: nothing is lost.
+void translated_string_keeps_every_line_feed(Check& check) {
+    reset_near_area();
+    uint16_t list[2] = {0, platform::near_offset(near_fill('\n', 600))};
+    const uint16_t count = engine(1, 1, "%S|", list);
+    check.equal(count, 2 * STRING_LIMIT + 1, "513 line feeds, each with its CR, and the bar");
+    check.equal(output()[0], '\r', "CR first");
+    check.equal(output()[1], '\n', "then LF");
+    check.equal(output()[2 * STRING_LIMIT - 1], '\n', "last LF");
+    check.equal(output()[2 * STRING_LIMIT], '|', "the bar");
+}
+
+void counted_string_length_is_unsigned(Check& check) {
+    reset_near_area();
+    char* text = near_fill('y', 0x91);
+    text[0] = '\x90';
+    uint16_t list[2] = {0, platform::near_offset(text)};
+    check.equal(engine(1, 0, "%V|", list), 0x91, "144 bytes and the bar");
+    check.equal(output()[0x8F], 'y', "last byte");
+    check.equal(output()[0x90], '|', "bar after them");
+}
+
+// A NUL inside a counted string counts toward the width but ends the visible text.
+void counted_string_with_a_nul(Check& check) {
+    reset_near_area();
+    uint16_t list[2] = {0, platform::near_offset(near_bytes("\4a\0bc", 5))};
+    const uint16_t count = engine(1, 0, "%6V|", list);
+    check_output(check, count, "  a|", 4, true);
+}
+
+// The same bytes through another segment:offset pair.
+void far_string_uses_the_segment(Check& check) {
+    reset_near_area();
+    const char* text = near_copy("abc");
+    const FarPtr far = far_to(text, 3);
+    uint16_t list[3] = {0, far.offset, far.segment};
+    check_output(check, engine(1, 0, "%LS", list), "abc", 3, true);
+}
+
+// Fixed point with a precision too large for the conversion text: the fraction is cut
+// at 513 characters, the sign kept.
+void fixed_point_cut_at_513(Check& check) {
+    reset_near_area();
+    uint16_t list[3] = {0, 5, 0};
+    check.equal(engine(1, 0, "%.32767D", list), 513, "precision 32767: 513 characters");
+    check.equal(output()[0], '0', "0 before the point");
+    check.equal(output()[1], '.', "the point");
+    check.equal(output()[512], '0', "only zeros fit");
+
+    list[1] = static_cast<uint16_t>(-5);
+    check.equal(engine(1, 0, "%.600D", list), 513, "negative: 513 characters");
+    check.equal(output()[0], '-', "the sign first");
+    check.equal(output()[3], '0', "then zeros");
+
+    list[1] = static_cast<uint16_t>(-5);
+    list[2] = 0xFFFF;
+    check.equal(engine(1, 0, "%.600TD", list), 513, "trailing sign: 513 characters");
+    check.equal(output()[512], '-', "the trailing sign kept");
+
+    list[1] = 123;
+    check.equal(engine(1, 0, "%.511D", list), 513, "exactly 513: whole");
+    check.bytes(output() + 510, "123", 3, "all digits");
+    check.equal(engine(1, 0, "%.512D", list), 513, "one more: cut");
+    check.bytes(output() + 510, "012", 3, "the last digit cut");
+}
+
+// Every code the grammar tests, the character class table answers the same.
+void grammar_agrees_with_the_class_table(Check& check) {
+    for (uint16_t code = 0; code < 256; ++code) {
+        const auto c = static_cast<char>(code);
+        check.equal(format_grammar::PlainClasses::digit(c), has_class(c, CC_DIGIT), "digit");
+        check.equal(format_grammar::PlainClasses::lower(c), has_class(c, CC_LOWER), "lower case");
+    }
+}
+
+void digits_in_any_base(Check& check) {
+    char digits[40];
+    check.equal(static_cast<int32_t>(append_digits(digits, 0, 10) - digits), 1, "zero: one digit");
+    check.equal(digits[0], '0', "the digit 0");
+    char* end = append_long_digits(digits, 3u * 3u * 3u * 3u, 3);
+    check.bytes(digits, "10000", 5, "base 3");
+    check.equal(static_cast<int32_t>(end - digits), 5, "five digits");
+    end = append_digits(digits, 0xFFFF, 16);
+    check.bytes(digits, "FFFF", 4, "base 16");
+    check.equal(static_cast<int32_t>(append_digits(digits, 5, 1) - digits), 0, "base 1: nothing");
+    check.equal(static_cast<int32_t>(append_long_digits(digits, 5, 17) - digits), 0, "base 17: nothing");
+}
+
+constexpr Scenario scenarios[] = {
+    {"format_string ends with a NUL", string_result_has_its_nul},
+    {"format_bytes writes no NUL", bytes_result_has_none},
+    {"an empty format text", empty_format_writes_its_nul},
+    {"entry points lay out every kind of argument", entry_points_lay_out_words},
+    {"format_text names a checked format", format_text_variable_works},
+    {"a format built at run time", run_time_format},
+    {"strings stop after 513 characters", string_default_limit},
+    {"a precision above 513 takes 513", string_precision_beyond_limit},
+    {"translation loses no line feed", translated_string_keeps_every_line_feed},
+    {"a counted string's length is unsigned", counted_string_length_is_unsigned},
+    {"a NUL inside a counted string", counted_string_with_a_nul},
+    {"far strings go by segment and offset", far_string_uses_the_segment},
+    {"a fixed point too long is cut at 513", fixed_point_cut_at_513},
+    {"the grammar's classes are the table's", grammar_agrees_with_the_class_table},
+    {"digits in any base from 2 to 16", digits_in_any_base},
+};
+
+void run_scenario(const Scenario& s, Check& check) { s.run(check); }
+
+}  // namespace
+
+extern const Suite format_scenario_suite = table_suite<scenarios, run_scenario>("format entry points and limits");
+
+}  // namespace rig::test
