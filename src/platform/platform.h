@@ -41,12 +41,34 @@ uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag);
 // The segment value of the data segment (statics, constant texts and the stack).
 uint16_t data_segment();
 
-// The offset of a data-segment object. A pointer outside the data segment is a bug: hosted
-// builds stop loudly rather than let it wrap.
-uint16_t near_offset(const void* pointer);
+// The offset of a data-segment object, and the object at an offset (0 is the null pointer).
+// A pointer outside the data segment is a bug: hosted builds stop loudly rather than let it
+// wrap. Both are on every hot path of the library, hence inline.
+#if defined(RIG_REALMODE)
+inline uint16_t near_offset(const void* pointer) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
 
-// The object at a data-segment offset; offset 0 gives a null pointer.
-void* near_address(uint16_t offset);
+inline void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uintptr_t{offset}); }
+#else
+}  // namespace rig::platform
+
+// The emulated data segment's host bytes, from the window's linker script.
+extern "C" char __rig_window_start[];
+
+namespace rig::platform {
+
+[[noreturn]] void near_pointer_outside_data_segment();
+
+inline uint16_t near_offset(const void* pointer) {
+    if (pointer == nullptr) return 0;
+    const uintptr_t into = reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(__rig_window_start);
+    if (into > 0xFFFF) near_pointer_outside_data_segment();
+    return static_cast<uint16_t>(into);
+}
+
+inline void* near_address(uint16_t offset) { return offset == 0 ? nullptr : __rig_window_start + offset; }
+#endif
 
 template <class T>
 T* near_pointer(uint16_t offset) {

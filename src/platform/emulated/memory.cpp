@@ -95,18 +95,8 @@ namespace rig::platform {
 
 uint16_t data_segment() { return emulated::window_segment(); }
 
-uint16_t near_offset(const void* pointer) {
-    if (pointer == nullptr) return 0;
-    const auto* p = static_cast<const char*>(pointer);
-    const char* base = emulated::window_base();
-    if (p < base || p >= base + emulated::WINDOW_SIZE) {
-        emulated::fatal("a near pointer outside the data segment");
-    }
-    return static_cast<uint16_t>(p - base);
-}
-
-void* near_address(uint16_t offset) {
-    return offset == 0 ? nullptr : emulated::window_base() + offset;
+[[noreturn]] void near_pointer_outside_data_segment() {
+    emulated::fatal("a near pointer outside the data segment");
 }
 
 uint8_t far_read8(FarPtr at) { return emulated::read8(at.linear()); }

@@ -25,12 +25,6 @@ uint16_t image_end_segment() {
     return static_cast<uint16_t>(data_segment() + (data_bytes + 15) / 16);
 }
 
-uint16_t near_offset(const void* pointer) {
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uintptr_t{offset}); }
-
 // FS is never used by the compiler, so it can carry the segment of a far access.
 uint8_t far_read8(FarPtr at) {
     uint8_t value;
