@@ -53,6 +53,17 @@ constexpr Suite table_suite(const char* name) {
             [](uint16_t i, Check& check) { Run(Table[i], check); }};
 }
 
+// A named check of its own: for behaviours that do not fit one row of inputs.
+struct Scenario {
+    const char* name;
+    void (*run)(Check& check);
+};
+
+template <auto& Table>
+constexpr Suite scenario_suite(const char* name) {
+    return table_suite<Table, [](const Scenario& s, Check& check) { s.run(check); }>(name);
+}
+
 extern const Suite* const all_suites[];
 extern const uint16_t suite_count;
 

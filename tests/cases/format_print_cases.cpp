@@ -15,11 +15,6 @@ namespace {
 using namespace format_cases;
 using namespace rig::literals;
 
-struct Scenario {
-    const char* name;
-    void (*run)(Check& check);
-};
-
 constexpr uint16_t READ_BACK_SIZE = 1100;
 RIG_NEAR char read_back_area[READ_BACK_SIZE];
 
@@ -183,10 +178,8 @@ constexpr Scenario print_scenarios[] = {
     {"print_handle 2 writes to standard error", handle_2_is_standard_error},
 };
 
-void run_scenario(const Scenario& s, Check& check) { s.run(check); }
-
 }  // namespace
 
-extern const Suite format_print_suite = table_suite<print_scenarios, run_scenario>("print front ends");
+extern const Suite format_print_suite = scenario_suite<print_scenarios>("print front ends");
 
 }  // namespace rig::test

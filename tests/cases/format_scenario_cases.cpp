@@ -14,11 +14,6 @@ namespace {
 using namespace format_cases;
 using namespace rig::literals;
 
-struct Scenario {
-    const char* name;
-    void (*run)(Check& check);
-};
-
 // Runs the engine on `format` (placed in the data segment) over `list`'s words.
 uint16_t engine(uint16_t terminate, uint16_t newline_mode, const char* format, uint16_t* list) {
     list[0] = platform::near_offset(near_copy(format));
@@ -190,10 +185,8 @@ constexpr Scenario scenarios[] = {
     {"digits in any base from 2 to 16", digits_in_any_base},
 };
 
-void run_scenario(const Scenario& s, Check& check) { s.run(check); }
-
 }  // namespace
 
-extern const Suite format_scenario_suite = table_suite<scenarios, run_scenario>("format entry points and limits");
+extern const Suite format_scenario_suite = scenario_suite<scenarios>("format entry points and limits");
 
 }  // namespace rig::test

@@ -48,11 +48,6 @@ void run_error_case(const ErrorCase& c, Check& check) {
 
 // ---- The register block and the handle services ---------------------------------------
 
-struct Scenario {
-    const char* name;
-    void (*run)(Check& check);
-};
-
 constexpr int16_t NO_SUCH_HANDLE = 0x63;
 
 void raise_uses_low_byte(Check& check) {
@@ -211,11 +206,9 @@ constexpr Scenario register_scenarios[] = {
     {"far routines answer by the zero flag", far_routine_by_zero_flag},
 };
 
-void run_scenario(const Scenario& s, Check& check) { s.run(check); }
-
 }  // namespace
 
 extern const Suite error_table_suite = table_suite<error_cases, run_error_case>("DOS error table");
-extern const Suite register_suite = table_suite<register_scenarios, run_scenario>("register block");
+extern const Suite register_suite = scenario_suite<register_scenarios>("register block");
 
 }  // namespace rig::test

@@ -106,11 +106,6 @@ void run_compare_case(const CompareCase& c, Check& check) {
 
 // ---- Moves, copies, lengths, uniformity, paths ----------------------------------------
 
-struct Scenario {
-    const char* name;
-    void (*run)(Check& check);
-};
-
 FarPtr far_of(char* p) { return {platform::near_offset(p), platform::data_segment()}; }
 
 void move_up_overlapping(Check& check) {
@@ -243,12 +238,10 @@ constexpr Scenario far_scenarios[] = {
     {"paths of 99 and 100 characters", dos_path_limit},
 };
 
-void run_scenario(const Scenario& s, Check& check) { s.run(check); }
-
 }  // namespace
 
 extern const Suite case_conversion_suite = table_suite<case_cases, run_case_case>("case conversion");
 extern const Suite far_compare_suite = table_suite<compare_cases, run_compare_case>("far comparisons");
-extern const Suite far_text_suite = table_suite<far_scenarios, run_scenario>("far texts and blocks");
+extern const Suite far_text_suite = scenario_suite<far_scenarios>("far texts and blocks");
 
 }  // namespace rig::test

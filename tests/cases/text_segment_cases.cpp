@@ -13,7 +13,7 @@ namespace rig::test {
 
 namespace {
 
-struct Scenario {
+struct WrapScenario {
     const char* name;
     void (*run)(const ScratchSegment& scratch, Check& check);
 };
@@ -75,7 +75,7 @@ void peek_across_the_end(const ScratchSegment& s, Check& check) {
     check.equal(peek_word(s.at(0).segment, 0xFFFF), 0x1234, "high byte from offset 0");
 }
 
-constexpr Scenario wrap_scenarios[] = {
+constexpr WrapScenario wrap_scenarios[] = {
     {"length", length_across_the_end},
     {"case conversion", case_across_the_end},
     {"copy and append", copies_across_the_end},
@@ -85,7 +85,7 @@ constexpr Scenario wrap_scenarios[] = {
 };
 
 // The byte where a wrong walk into the next segment would land must stay as it was.
-void run_wrap_scenario(const Scenario& s, Check& check) {
+void run_wrap_scenario(const WrapScenario& s, Check& check) {
     const ScratchSegment scratch;
     check.truth(scratch.taken(), "64 KiB of DOS memory");
     if (!scratch.taken()) return;
@@ -163,24 +163,17 @@ void class_table_is_near(Check& check) {
     check.equal(peek_byte(ds, static_cast<uint16_t>(at + 0xFF)), 0x00, "FFh");
 }
 
-struct PlainScenario {
-    const char* name;
-    void (*run)(Check& check);
-};
-
-constexpr PlainScenario pointer_scenarios[] = {
+constexpr Scenario pointer_scenarios[] = {
     {"parts", pointer_parts},
     {"the zero segment is the data segment", zero_segment},
     {"peek", peeks},
     {"the class table lies in the data segment", class_table_is_near},
 };
 
-void run_plain(const PlainScenario& s, Check& check) { s.run(check); }
-
 }  // namespace
 
 extern const Suite far_wrap_suite = table_suite<wrap_scenarios, run_wrap_scenario>("across offset FFFFh");
 extern const Suite normalize_suite = table_suite<normalize_cases, run_normalize_case>("normalised pointers");
-extern const Suite pointer_suite = table_suite<pointer_scenarios, run_plain>("pointer utilities");
+extern const Suite pointer_suite = scenario_suite<pointer_scenarios>("pointer utilities");
 
 }  // namespace rig::test
