@@ -70,7 +70,11 @@ void copy_out(void* destination, FarPtr source, uint32_t count) {
 
 void clear_memory() { std::memset(memory, 0, sizeof memory); }
 
-void place_window(uint16_t segment) { window_linear = static_cast<uint32_t>(segment) << 4; }
+void place_window(uint16_t segment) {
+    const uint32_t at = static_cast<uint32_t>(segment) << 4;
+    if (at < VECTOR_TABLE_END || at + WINDOW_SIZE > ROM_START) fatal("a data segment over the vectors or the ROM");
+    window_linear = at;
+}
 uint16_t window_segment() { return static_cast<uint16_t>(window_linear >> 4); }
 char* window_base() { return __rig_window_start; }
 uint32_t window_used() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }

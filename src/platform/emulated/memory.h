@@ -50,6 +50,11 @@ void copy_out(void* destination, FarPtr source, uint32_t count);
 // Zeroes all memory outside the window.
 void clear_memory();
 
+// The vector table (0-3FFh) and the ROM area (F0000h up) lie in plain memory, always: the
+// data segment window is never placed over them. Raises read both directly.
+inline constexpr uint32_t VECTOR_TABLE_END = 0x400;
+inline constexpr uint32_t ROM_START = 0xF0000;
+
 // The data segment window: its segment, its host bytes, and how much of it the linked
 // near data occupies (statics sit above the stack, from offset 1470h).
 void place_window(uint16_t segment);

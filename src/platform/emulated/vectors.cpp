@@ -44,14 +44,10 @@ uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] |
 
 }  // namespace
 
-// Both read on every raise: the table and the marker in one piece of memory each when they
-// lie in one (they always do but at the very end of a segment), else byte by byte.
+// Both read on every raise, straight from plain memory where they always lie.
 FarPtr get_vector(uint8_t number) {
-    const uint32_t slot = number * 4u;
-    if (const uint8_t* bytes = contiguous({static_cast<uint16_t>(slot), 0}, 4)) {
-        return {word_at(bytes), word_at(bytes + 2)};
-    }
-    return {read16(slot), read16(slot + 2)};
+    const uint8_t* slot = memory_layout::memory + number * 4u;
+    return {word_at(slot), word_at(slot + 2)};
 }
 
 void set_vector(uint8_t number, FarPtr handler) {
@@ -61,11 +57,13 @@ void set_vector(uint8_t number, FarPtr handler) {
 }
 
 void run_handler(FarPtr address, Cpu& cpu) {
-    const uint8_t* marker = contiguous(address, 4);
     uint8_t split[4];
-    if (marker == nullptr) {
+    const uint8_t* marker = split;
+    const uint32_t at = address.linear();
+    if (at >= ROM_START && address.offset <= 0xFFFC && at + 4 <= MEMORY_SIZE) {
+        marker = memory_layout::memory + at;
+    } else {
         copy_out(split, address, sizeof split);
-        marker = split;
     }
     if (marker[0] != MARKER_0 || marker[1] != MARKER_1) return;
     const uint16_t number = word_at(marker + 2);
