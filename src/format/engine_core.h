@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "format/format_state.h"
+#include "format/text_copy.h"
 #include "platform/platform.h"
 
 namespace rig::format_engine_core {
@@ -45,6 +46,17 @@ template <class Sink>
     out.write(text, length);
 }
 
+// %s or %m with nothing between the '%' and the letter.
+inline bool bare_c_string(char letter) { return (letter & 0xDF) == 'S' || (letter & 0xDF) == 'M'; }
+
+// A bare %s without newline translation, copied straight into the sink's next bytes: what
+// the full directive does then, without its record.
+template <class Sink>
+[[gnu::always_inline]] inline void run_bare_c_string(Sink& out) {
+    const uint16_t word = *format_state.argument_cursor++;
+    if (word != 0) out.built_in_place(copy_c_text(out.direct(), platform::near_pointer<const char>(word), STRING_LIMIT));
+}
+
 template <class Sink>
 void run_format(Sink& out, uint16_t newline_mode, uint16_t* arguments) {
     FormatState& s = format_state;
@@ -53,7 +65,17 @@ void run_format(Sink& out, uint16_t newline_mode, uint16_t* arguments) {
     if (at == nullptr) return;  // a null format text is an empty one
     for (;;) {
         const char c = *at++;
+        // Every character the loop treats apart ('%', the NUL, the line feed) is below '&'.
+        if (static_cast<uint8_t>(c) > '%') {
+            out.put(c);
+            continue;
+        }
         if (c == '%') {
+            if (newline_mode == 0 && out.direct() != nullptr && bare_c_string(*at)) {
+                ++at;
+                run_bare_c_string(out);
+                continue;
+            }
             s.format_cursor = at;
             char literal = '\0';
             const DirectiveResult result = run_directive(newline_mode, out.direct(), literal);
