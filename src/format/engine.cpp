@@ -4,6 +4,7 @@
 #include "format/format.h"
 #include "format/grammar.h"
 #include "format/numeric.h"
+#include "format/pieces.h"
 #include "text/char_class.h"
 
 namespace rig {
@@ -128,11 +129,22 @@ DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal
 }  // namespace format_engine_core
 
 uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uint16_t* arguments) {
-    format_engine_core::BufferSink sink{out};
     format_state.output_start = out;
-    format_engine_core::run_format(sink, newline_mode, arguments);
+    const format_engine_core::BufferSink sink = format_engine_core::run_format(format_engine_core::BufferSink{out}, newline_mode, arguments);
     if (terminate != 0) *sink.next = '\0';
     return static_cast<uint16_t>(sink.next - out);
+}
+
+char* format_directive(char* next, const char* at) {
+    format_engine_core::BufferSink sink{next};
+    format_engine_core::run_step(sink, 0, at);
+    return sink.next;
+}
+
+char* format_bare_text(char* next) {
+    format_engine_core::BufferSink sink{next};
+    format_engine_core::run_bare_c_string(sink);
+    return sink.next;
 }
 
 }  // namespace rig

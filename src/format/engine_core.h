@@ -57,12 +57,36 @@ template <class Sink>
     if (word != 0) out.built_in_place(copy_c_text(out.direct(), platform::near_pointer<const char>(word), STRING_LIMIT));
 }
 
+// The directive after a '%' at `at`: converted and written to the sink. Returns the
+// position after it, or nullptr when the text ended inside it.
 template <class Sink>
-void run_format(Sink& out, uint16_t newline_mode, uint16_t* arguments) {
+[[gnu::always_inline]] inline const char* run_step(Sink& out, uint16_t newline_mode, const char* at) {
+    if (newline_mode == 0 && out.direct() != nullptr && bare_c_string(*at)) {
+        run_bare_c_string(out);
+        return at + 1;
+    }
     FormatState& s = format_state;
+    s.format_cursor = at;
+    char literal = '\0';
+    const DirectiveResult result = run_directive(newline_mode, out.direct(), literal);
+    if (result == DirectiveResult::ended) return nullptr;
+    if (result == DirectiveResult::literal) {
+        out.put(literal);
+    } else if (s.conversion_start != s.conversion) {
+        out.built_in_place(s.conversion_end);
+    } else {
+        emit_field(out);
+    }
+    return s.format_cursor;
+}
+
+// The sink is taken and given back by value: a local one, whose address never escapes,
+// keeps its next byte in a register although every character stored could alias it.
+template <class Sink>
+Sink run_format(Sink out, uint16_t newline_mode, uint16_t* arguments) {
     const char* at = platform::near_pointer<const char>(arguments[0]);
-    s.argument_cursor = arguments + 1;
-    if (at == nullptr) return;  // a null format text is an empty one
+    format_state.argument_cursor = arguments + 1;
+    if (at == nullptr) return out;  // a null format text is an empty one
     for (;;) {
         const char c = *at++;
         // Every character the loop treats apart ('%', the NUL, the line feed) is below '&'.
@@ -71,26 +95,11 @@ void run_format(Sink& out, uint16_t newline_mode, uint16_t* arguments) {
             continue;
         }
         if (c == '%') {
-            if (newline_mode == 0 && out.direct() != nullptr && bare_c_string(*at)) {
-                ++at;
-                run_bare_c_string(out);
-                continue;
-            }
-            s.format_cursor = at;
-            char literal = '\0';
-            const DirectiveResult result = run_directive(newline_mode, out.direct(), literal);
-            at = s.format_cursor;
-            if (result == DirectiveResult::ended) return;
-            if (result == DirectiveResult::literal) {
-                out.put(literal);
-            } else if (s.conversion_start != s.conversion) {
-                out.built_in_place(s.conversion_end);
-            } else {
-                emit_field(out);
-            }
+            at = run_step(out, newline_mode, at);
+            if (at == nullptr) return out;
             continue;
         }
-        if (c == '\0') return;
+        if (c == '\0') return out;
         if (c == '\n' && newline_mode == 1) out.put('\r');
         out.put(c);
     }

@@ -1,0 +1,99 @@
+// A constant format text taken apart at compile time: its runs of plain characters are
+// copied as blocks of known length, and only its directives reach the engine at run time,
+// each parsed and converted there by the same code as in any other text. The split uses
+// the grammar's parse_directive, so it ends each directive where the engine does.
+//
+// This is the path of format_string and format_bytes with a constant text, which never
+// translate newlines: a run of plain characters is then copied as it stands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "format/grammar.h"
+#include "platform/near.h"
+
+namespace rig {
+
+// One directive after its '%' at `at`, converted into the buffer at `next`, without
+// newline translation; returns the position after what it wrote. (In engine.cpp.)
+char* format_directive(char* next, const char* at);
+// A bare %s or %m, which needs no parse. (In engine.cpp.)
+char* format_bare_text(char* next);
+
+namespace format_pieces {
+
+enum class Kind : uint8_t { plain, bare_text, directive };
+
+struct Piece {
+    Kind kind = Kind::plain;
+    uint16_t start = 0;   // in the text; for a directive, just past its '%'
+    uint16_t length = 0;  // plain characters
+};
+
+constexpr bool bare_text(char letter) { return letter == 's' || letter == 'S' || letter == 'm' || letter == 'M'; }
+
+// Calls `take(piece)` for each piece up to the text's first NUL.
+template <class Take>
+constexpr void each_piece(const char* text, Take&& take) {
+    const char* at = text;
+    while (*at != '\0') {
+        if (*at != '%') {
+            const char* start = at;
+            while (*at != '\0' && *at != '%') ++at;
+            take(Piece{Kind::plain, static_cast<uint16_t>(start - text), static_cast<uint16_t>(at - start)});
+            continue;
+        }
+        ++at;
+        format_grammar::Directive d;
+        const char* after = format_grammar::parse_directive<format_grammar::PlainClasses>(at, d);
+        take(Piece{bare_text(*at) ? Kind::bare_text : Kind::directive, static_cast<uint16_t>(at - text), 0});
+        if (d.letter == '\0') return;  // (a checked text never ends inside a directive)
+        at = after;
+    }
+}
+
+template <std::size_t N>
+struct PieceList {
+    Piece pieces[N == 0 ? 1 : N];
+};
+
+template <platform::FixedText Text>
+constexpr uint16_t piece_count() {
+    uint16_t count = 0;
+    each_piece(Text.chars, [&](Piece) { ++count; });
+    return count;
+}
+
+template <platform::FixedText Text>
+constexpr PieceList<piece_count<Text>()> split() {
+    PieceList<piece_count<Text>()> list{};
+    uint16_t count = 0;
+    each_piece(Text.chars, [&](Piece piece) { list.pieces[count++] = piece; });
+    return list;
+}
+
+template <platform::FixedText Text>
+inline constexpr auto pieces_of = split<Text>();
+
+template <platform::FixedText Text, uint16_t Index>
+[[gnu::always_inline]] inline char* run_pieces(char* next, const char* text) {
+    if constexpr (Index == piece_count<Text>()) {
+        return next;
+    } else {
+        constexpr Piece piece = pieces_of<Text>.pieces[Index];
+        if constexpr (piece.kind == Kind::plain) {
+            __builtin_memcpy(next, text + piece.start, piece.length);
+            next += piece.length;
+        } else if constexpr (piece.kind == Kind::bare_text) {
+            next = format_bare_text(next);
+        } else {
+            next = format_directive(next, text + piece.start);
+        }
+        return run_pieces<Text, Index + 1>(next, text);
+    }
+}
+
+}  // namespace format_pieces
+
+}  // namespace rig
