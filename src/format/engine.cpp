@@ -97,19 +97,11 @@ bool bare_letter(char c) {
 
 }  // namespace
 
-DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal) {
+namespace {
+
+// The conversion of a parsed directive, once its '*' words are taken.
+DirectiveResult convert_directive(char letter, uint16_t newline_mode, char* direct, char& literal) {
     FormatState& s = format_state;
-    reset_directive();
-    char letter = *s.format_cursor;
-    if (bare_letter(letter)) {
-        ++s.format_cursor;
-    } else {
-        format_grammar::Directive d;
-        s.format_cursor = format_grammar::parse_directive<TableClasses>(s.format_cursor, d);
-        take_directive(d);
-        letter = d.letter;
-        if (letter == '\0') return DirectiveResult::ended;  // the text ended inside it
-    }
     if (direct != nullptr && s.width <= 0) {
         s.conversion_start = direct;
         s.conversion_end = direct;
@@ -126,6 +118,30 @@ DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal
     return known ? DirectiveResult::field : DirectiveResult::literal;
 }
 
+}  // namespace
+
+DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal) {
+    FormatState& s = format_state;
+    reset_directive();
+    char letter = *s.format_cursor;
+    if (bare_letter(letter)) {
+        ++s.format_cursor;
+    } else {
+        format_grammar::Directive d;
+        s.format_cursor = format_grammar::parse_directive<TableClasses>(s.format_cursor, d);
+        take_directive(d);
+        letter = d.letter;
+        if (letter == '\0') return DirectiveResult::ended;  // the text ended inside it
+    }
+    return convert_directive(letter, newline_mode, direct, literal);
+}
+
+DirectiveResult run_parsed_directive(const format_grammar::Directive& d, char* direct, char& literal) {
+    reset_directive();
+    take_directive(d);
+    return convert_directive(d.letter, 0, direct, literal);
+}
+
 }  // namespace format_engine_core
 
 uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uint16_t* arguments) {
@@ -135,9 +151,11 @@ uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uin
     return static_cast<uint16_t>(sink.next - out);
 }
 
-char* format_directive(char* next, const char* at) {
+char* format_directive(char* next, format_grammar::Directive d) {
     format_engine_core::BufferSink sink{next};
-    format_engine_core::run_step(sink, 0, at);
+    char literal = '\0';
+    const auto result = format_engine_core::run_parsed_directive(d, sink.direct(), literal);
+    format_engine_core::emit_result(sink, result, literal);
     return sink.next;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "format/format_state.h"
+#include "format/grammar.h"
 #include "format/text_copy.h"
 #include "platform/platform.h"
 
@@ -16,6 +17,10 @@ enum class DirectiveResult : uint8_t { ended, literal, field };
 // leaving the cursor after it. `literal` receives the letter of a literal fallback. With
 // `direct`, a field that can have no fill is built there (the sink's next byte) at once.
 DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal);
+
+// The same for a directive parsed at compile time, without newline translation; the
+// cursor is not used. (It never ends the text: a checked text has no unfinished one.)
+DirectiveResult run_parsed_directive(const format_grammar::Directive& d, char* direct, char& literal);
 
 // Writes the conversion text with its fill. (Inline, so that a buffer's next byte can
 // stay in a register through the main loop.)
@@ -57,6 +62,18 @@ template <class Sink>
     if (word != 0) out.built_in_place(copy_c_text(out.direct(), platform::near_pointer<const char>(word), STRING_LIMIT));
 }
 
+// What a directive gave, written to the sink.
+template <class Sink>
+[[gnu::always_inline]] inline void emit_result(Sink& out, DirectiveResult result, char literal) {
+    if (result == DirectiveResult::literal) {
+        out.put(literal);
+    } else if (format_state.conversion_start != format_state.conversion) {
+        out.built_in_place(format_state.conversion_end);
+    } else {
+        emit_field(out);
+    }
+}
+
 // The directive after a '%' at `at`: converted and written to the sink. Returns the
 // position after it, or nullptr when the text ended inside it.
 template <class Sink>
@@ -65,19 +82,12 @@ template <class Sink>
         run_bare_c_string(out);
         return at + 1;
     }
-    FormatState& s = format_state;
-    s.format_cursor = at;
+    format_state.format_cursor = at;
     char literal = '\0';
     const DirectiveResult result = run_directive(newline_mode, out.direct(), literal);
     if (result == DirectiveResult::ended) return nullptr;
-    if (result == DirectiveResult::literal) {
-        out.put(literal);
-    } else if (s.conversion_start != s.conversion) {
-        out.built_in_place(s.conversion_end);
-    } else {
-        emit_field(out);
-    }
-    return s.format_cursor;
+    emit_result(out, result, literal);
+    return format_state.format_cursor;
 }
 
 // The sink is taken and given back by value: a local one, whose address never escapes,

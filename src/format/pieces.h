@@ -1,7 +1,7 @@
 // A constant format text taken apart at compile time: its runs of plain characters are
-// copied as blocks of known length, and only its directives reach the engine at run time,
-// each parsed and converted there by the same code as in any other text. The split uses
-// the grammar's parse_directive, so it ends each directive where the engine does.
+// copied as blocks of known length, and its directives, parsed by the grammar's
+// parse_directive as the engine parses any other text, reach the engine's conversions
+// at run time already taken apart.
 //
 // This is the path of format_string and format_bytes with a constant text, which never
 // translate newlines: a run of plain characters is then copied as it stands.
@@ -15,9 +15,9 @@
 
 namespace rig {
 
-// One directive after its '%' at `at`, converted into the buffer at `next`, without
+// One directive, parsed at compile time, converted into the buffer at `next` without
 // newline translation; returns the position after what it wrote. (In engine.cpp.)
-char* format_directive(char* next, const char* at);
+char* format_directive(char* next, format_grammar::Directive d);
 // A bare %s or %m, which needs no parse. (In engine.cpp.)
 char* format_bare_text(char* next);
 
@@ -29,6 +29,7 @@ struct Piece {
     Kind kind = Kind::plain;
     uint16_t start = 0;   // in the text; for a directive, just past its '%'
     uint16_t length = 0;  // plain characters
+    format_grammar::Directive directive{};
 };
 
 constexpr bool bare_text(char letter) { return letter == 's' || letter == 'S' || letter == 'm' || letter == 'M'; }
@@ -47,7 +48,7 @@ constexpr void each_piece(const char* text, Take&& take) {
         ++at;
         format_grammar::Directive d;
         const char* after = format_grammar::parse_directive<format_grammar::PlainClasses>(at, d);
-        take(Piece{bare_text(*at) ? Kind::bare_text : Kind::directive, static_cast<uint16_t>(at - text), 0});
+        take(Piece{bare_text(*at) ? Kind::bare_text : Kind::directive, static_cast<uint16_t>(at - text), 0, d});
         if (d.letter == '\0') return;  // (a checked text never ends inside a directive)
         at = after;
     }
@@ -88,7 +89,7 @@ template <platform::FixedText Text, uint16_t Index>
         } else if constexpr (piece.kind == Kind::bare_text) {
             next = format_bare_text(next);
         } else {
-            next = format_directive(next, text + piece.start);
+            next = format_directive(next, piece.directive);
         }
         return run_pieces<Text, Index + 1>(next, text);
     }

@@ -9,17 +9,14 @@ namespace rig {
 // Copies at most `limit` characters of `from`, stopping at its NUL (which is neither read
 // past nor copied). Returns the position after the last character written.
 [[gnu::always_inline]] inline char* copy_c_text(char* to, const char* from, uint16_t limit) {
-    // Four at a time while the limit allows; each character is read only once the one
-    // before it proved not to be the NUL, and the NUL is never stored.
-    for (; limit >= 4; limit = static_cast<uint16_t>(limit - 4), from += 4, to += 4) {
-        if (from[0] == '\0') return to;
-        to[0] = from[0];
-        if (from[1] == '\0') return to + 1;
-        to[1] = from[1];
-        if (from[2] == '\0') return to + 2;
-        to[2] = from[2];
-        if (from[3] == '\0') return to + 3;
-        to[3] = from[3];
+    // Eight at a time while the limit allows (a text ends inside such a block long before
+    // the limit of 513 matters); each character is read only once the one before it proved
+    // not to be the NUL, and the NUL is never stored.
+    for (; limit >= 8; limit = static_cast<uint16_t>(limit - 8), from += 8, to += 8) {
+        for (uint16_t i = 0; i < 8; ++i) {
+            if (from[i] == '\0') return to + i;
+            to[i] = from[i];
+        }
     }
     for (; limit != 0; --limit, ++from, ++to) {
         if (*from == '\0') return to;
