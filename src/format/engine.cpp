@@ -21,7 +21,7 @@ struct TableClasses {
     static bool lower(char c) { return has_class(c, CC_LOWER); }
 };
 
-void reset_directive() {
+[[gnu::always_inline]] inline void reset_directive() {
     FormatState& s = format_state;
     s.left_justify = false;
     s.zero_fill = false;
@@ -41,7 +41,7 @@ void reset_directive() {
 }
 
 // Takes the parsed directive into format_state, consuming its '*' words in order.
-void take_directive(const format_grammar::Directive& d) {
+[[gnu::always_inline]] inline void take_directive(const format_grammar::Directive& d) {
     FormatState& s = format_state;
     s.left_justify = d.left_justify;
     s.zero_fill = d.zero_fill;
@@ -136,12 +136,6 @@ DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal
     return convert_directive(letter, newline_mode, direct, literal);
 }
 
-DirectiveResult run_parsed_directive(const format_grammar::Directive& d, char* direct, char& literal) {
-    reset_directive();
-    take_directive(d);
-    return convert_directive(d.letter, 0, direct, literal);
-}
-
 }  // namespace format_engine_core
 
 uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uint16_t* arguments) {
@@ -151,10 +145,14 @@ uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uin
     return static_cast<uint16_t>(sink.next - out);
 }
 
-char* format_directive(char* next, format_grammar::Directive d) {
+char* format_directive(char* next, uint32_t packed, uint16_t precision) {
     format_engine_core::BufferSink sink{next};
     char literal = '\0';
-    const auto result = format_engine_core::run_parsed_directive(d, sink.direct(), literal);
+    // Unpacked here, where the directive can stay in registers.
+    const format_grammar::Directive d = format_pieces::unpack(packed, precision);
+    format_engine_core::reset_directive();
+    format_engine_core::take_directive(d);
+    const auto result = format_engine_core::convert_directive(d.letter, 0, sink.direct(), literal);
     format_engine_core::emit_result(sink, result, literal);
     return sink.next;
 }

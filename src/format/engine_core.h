@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "format/format_state.h"
-#include "format/grammar.h"
 #include "format/text_copy.h"
 #include "platform/platform.h"
 
@@ -17,10 +16,6 @@ enum class DirectiveResult : uint8_t { ended, literal, field };
 // leaving the cursor after it. `literal` receives the letter of a literal fallback. With
 // `direct`, a field that can have no fill is built there (the sink's next byte) at once.
 DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal);
-
-// The same for a directive parsed at compile time, without newline translation; the
-// cursor is not used. (It never ends the text: a checked text has no unfinished one.)
-DirectiveResult run_parsed_directive(const format_grammar::Directive& d, char* direct, char& literal);
 
 // Writes the conversion text with its fill. (Inline, so that a buffer's next byte can
 // stay in a register through the main loop.)

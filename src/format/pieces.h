@@ -15,13 +15,40 @@
 
 namespace rig {
 
-// One directive, parsed at compile time, converted into the buffer at `next` without
-// newline translation; returns the position after what it wrote. (In engine.cpp.)
-char* format_directive(char* next, format_grammar::Directive d);
+// One directive, parsed at compile time and packed (below), converted into the buffer at
+// `next` without newline translation; returns the position after what it wrote. (In
+// engine.cpp.)
+char* format_directive(char* next, uint32_t packed, uint16_t precision);
 // A bare %s or %m, which needs no parse. (In engine.cpp.)
 char* format_bare_text(char* next);
 
 namespace format_pieces {
+
+// A parsed directive as two constants for the call: its flags, letter and width in one
+// 32-bit word, its precision in another. (Handed over as a structure, its pieces would be
+// stored one by one and reloaded as whole words, which the processor cannot forward.)
+constexpr uint32_t pack(const format_grammar::Directive& d) {
+    const uint32_t flags = (d.left_justify ? 0x01u : 0u) | (d.zero_fill ? 0x02u : 0u) | (d.width_star ? 0x04u : 0u) |
+                           (d.precision_given ? 0x08u : 0u) | (d.precision_star ? 0x10u : 0u) |
+                           (d.grouping ? 0x20u : 0u) | (d.long_argument ? 0x40u : 0u) | (d.trailing_sign ? 0x80u : 0u);
+    return flags | (uint32_t{static_cast<uint8_t>(d.letter)} << 8) | (uint32_t{d.width} << 16);
+}
+
+constexpr format_grammar::Directive unpack(uint32_t packed, uint16_t precision) {
+    format_grammar::Directive d;
+    d.left_justify = (packed & 0x01u) != 0;
+    d.zero_fill = (packed & 0x02u) != 0;
+    d.width_star = (packed & 0x04u) != 0;
+    d.precision_given = (packed & 0x08u) != 0;
+    d.precision_star = (packed & 0x10u) != 0;
+    d.grouping = (packed & 0x20u) != 0;
+    d.long_argument = (packed & 0x40u) != 0;
+    d.trailing_sign = (packed & 0x80u) != 0;
+    d.letter = static_cast<char>(static_cast<uint8_t>(packed >> 8));
+    d.width = static_cast<uint16_t>(packed >> 16);
+    d.precision = precision;
+    return d;
+}
 
 enum class Kind : uint8_t { plain, bare_text, directive };
 
@@ -89,7 +116,7 @@ template <platform::FixedText Text, uint16_t Index>
         } else if constexpr (piece.kind == Kind::bare_text) {
             next = format_bare_text(next);
         } else {
-            next = format_directive(next, piece.directive);
+            next = format_directive(next, pack(piece.directive), piece.directive.precision);
         }
         return run_pieces<Text, Index + 1>(next, text);
     }
