@@ -102,7 +102,9 @@ namespace {
 // The conversion of a parsed directive, once its '*' words are taken.
 DirectiveResult convert_directive(char letter, uint16_t newline_mode, char* direct, char& literal) {
     FormatState& s = format_state;
-    if (direct != nullptr && s.width <= 0) {
+    // A left-justified field's fill comes after its text, so that text too can be built
+    // in place.
+    if (direct != nullptr && (s.width <= 0 || s.left_justify)) {
         s.conversion_start = direct;
         s.conversion_end = direct;
     }

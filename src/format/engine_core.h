@@ -14,7 +14,8 @@ enum class DirectiveResult : uint8_t { ended, literal, field };
 
 // Parses and converts the directive at format_state.format_cursor (just past its '%'),
 // leaving the cursor after it. `literal` receives the letter of a literal fallback. With
-// `direct`, a field that can have no fill is built there (the sink's next byte) at once.
+// `direct`, a field with no fill, or with its fill after it, is built there (the sink's next
+// byte) at once.
 DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal);
 
 // Writes the conversion text with its fill. (Inline, so that a buffer's next byte can
@@ -64,6 +65,8 @@ template <class Sink>
         out.put(literal);
     } else if (format_state.conversion_start != format_state.conversion) {
         out.built_in_place(format_state.conversion_end);
+        if (format_state.width > 0) out.fill(' ', static_cast<uint16_t>(format_state.width));
+        format_state.width = 0;
     } else {
         emit_field(out);
     }
