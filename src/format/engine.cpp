@@ -95,10 +95,6 @@ bool bare_letter(char c) {
     return static_cast<uint8_t>(c) >= 'A' && (c & 0xDF) != 'L' && (c & 0xDF) != 'T';
 }
 
-}  // namespace
-
-namespace {
-
 // The conversion of a parsed directive, once its '*' words are taken.
 DirectiveResult convert_directive(char letter, uint16_t newline_mode, char* direct, char& literal) {
     FormatState& s = format_state;
