@@ -24,10 +24,25 @@ char* digits_any(char* at, Value value, Value base) {
     return at + 1;
 }
 
+// Decimal, the common base: the digits are counted by powers of ten, which costs no
+// division, then written from the last one back.
+char* decimal(char* at, uint32_t value) {
+    uint16_t count = 1;
+    for (uint32_t power = 10; value >= power; power *= 10) {
+        if (++count == 10) break;  // the next power would not fit in 32 bits
+    }
+    char* to = at + count;
+    do {
+        *--to = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (to != at);
+    return at + count;
+}
+
 template <class Value>
 char* digits(char* at, Value value, Value base) {
     switch (base) {
-        case 10: return digits_in<Value, 10>(at, value);
+        case 10: return decimal(at, value);
         case 16: return digits_in<Value, 16>(at, value);
         case 8: return digits_in<Value, 8>(at, value);
         case 2: return digits_in<Value, 2>(at, value);

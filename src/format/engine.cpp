@@ -4,6 +4,7 @@
 #include "format/format.h"
 #include "format/grammar.h"
 #include "format/numeric.h"
+#include "format/pieces.h"
 #include "text/char_class.h"
 
 namespace rig {
@@ -20,7 +21,7 @@ struct TableClasses {
     static bool lower(char c) { return has_class(c, CC_LOWER); }
 };
 
-void reset_directive() {
+[[gnu::always_inline]] inline void reset_directive() {
     FormatState& s = format_state;
     s.left_justify = false;
     s.zero_fill = false;
@@ -40,7 +41,7 @@ void reset_directive() {
 }
 
 // Takes the parsed directive into format_state, consuming its '*' words in order.
-void take_directive(const format_grammar::Directive& d) {
+[[gnu::always_inline]] inline void take_directive(const format_grammar::Directive& d) {
     FormatState& s = format_state;
     s.left_justify = d.left_justify;
     s.zero_fill = d.zero_fill;
@@ -94,22 +95,12 @@ bool bare_letter(char c) {
     return static_cast<uint8_t>(c) >= 'A' && (c & 0xDF) != 'L' && (c & 0xDF) != 'T';
 }
 
-}  // namespace
-
-DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal) {
+// The conversion of a parsed directive, once its '*' words are taken.
+DirectiveResult convert_directive(char letter, uint16_t newline_mode, char* direct, char& literal) {
     FormatState& s = format_state;
-    reset_directive();
-    char letter = *s.format_cursor;
-    if (bare_letter(letter)) {
-        ++s.format_cursor;
-    } else {
-        format_grammar::Directive d;
-        s.format_cursor = format_grammar::parse_directive<TableClasses>(s.format_cursor, d);
-        take_directive(d);
-        letter = d.letter;
-        if (letter == '\0') return DirectiveResult::ended;  // the text ended inside it
-    }
-    if (direct != nullptr && s.width <= 0) {
+    // A left-justified field's fill comes after its text, so that text too can be built
+    // in place.
+    if (direct != nullptr && (s.width <= 0 || s.left_justify)) {
         s.conversion_start = direct;
         s.conversion_end = direct;
     }
@@ -125,14 +116,49 @@ DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal
     return known ? DirectiveResult::field : DirectiveResult::literal;
 }
 
+}  // namespace
+
+DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal) {
+    FormatState& s = format_state;
+    reset_directive();
+    char letter = *s.format_cursor;
+    if (bare_letter(letter)) {
+        ++s.format_cursor;
+    } else {
+        format_grammar::Directive d;
+        s.format_cursor = format_grammar::parse_directive<TableClasses>(s.format_cursor, d);
+        take_directive(d);
+        letter = d.letter;
+        if (letter == '\0') return DirectiveResult::ended;  // the text ended inside it
+    }
+    return convert_directive(letter, newline_mode, direct, literal);
+}
+
 }  // namespace format_engine_core
 
 uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uint16_t* arguments) {
-    format_engine_core::BufferSink sink{out};
     format_state.output_start = out;
-    format_engine_core::run_format(sink, newline_mode, arguments);
+    const format_engine_core::BufferSink sink = format_engine_core::run_format(format_engine_core::BufferSink{out}, newline_mode, arguments);
     if (terminate != 0) *sink.next = '\0';
     return static_cast<uint16_t>(sink.next - out);
+}
+
+char* format_directive(char* next, uint32_t packed, uint16_t precision) {
+    format_engine_core::BufferSink sink{next};
+    char literal = '\0';
+    // Unpacked here, where the directive can stay in registers.
+    const format_grammar::Directive d = format_pieces::unpack(packed, precision);
+    format_engine_core::reset_directive();
+    format_engine_core::take_directive(d);
+    const auto result = format_engine_core::convert_directive(d.letter, 0, sink.direct(), literal);
+    format_engine_core::emit_result(sink, result, literal);
+    return sink.next;
+}
+
+char* format_bare_text(char* next) {
+    format_engine_core::BufferSink sink{next};
+    format_engine_core::run_bare_c_string(sink);
+    return sink.next;
 }
 
 }  // namespace rig

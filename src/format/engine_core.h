@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "format/format_state.h"
+#include "format/text_copy.h"
 #include "platform/platform.h"
 
 namespace rig::format_engine_core {
@@ -13,7 +14,8 @@ enum class DirectiveResult : uint8_t { ended, literal, field };
 
 // Parses and converts the directive at format_state.format_cursor (just past its '%'),
 // leaving the cursor after it. `literal` receives the letter of a literal fallback. With
-// `direct`, a field that can have no fill is built there (the sink's next byte) at once.
+// `direct`, a field with no fill, or with its fill after it, is built there (the sink's next
+// byte) at once.
 DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal);
 
 // Writes the conversion text with its fill. (Inline, so that a buffer's next byte can
@@ -45,30 +47,67 @@ template <class Sink>
     out.write(text, length);
 }
 
+// %s or %m with nothing between the '%' and the letter.
+inline bool bare_c_string(char letter) { return (letter & 0xDF) == 'S' || (letter & 0xDF) == 'M'; }
+
+// A bare %s without newline translation, copied straight into the sink's next bytes: what
+// the full directive does then, without its record.
 template <class Sink>
-void run_format(Sink& out, uint16_t newline_mode, uint16_t* arguments) {
-    FormatState& s = format_state;
+[[gnu::always_inline]] inline void run_bare_c_string(Sink& out) {
+    const uint16_t word = *format_state.argument_cursor++;
+    if (word != 0) out.built_in_place(copy_c_text(out.direct(), platform::near_pointer<const char>(word), STRING_LIMIT));
+}
+
+// What a directive gave, written to the sink.
+template <class Sink>
+[[gnu::always_inline]] inline void emit_result(Sink& out, DirectiveResult result, char literal) {
+    if (result == DirectiveResult::literal) {
+        out.put(literal);
+    } else if (format_state.conversion_start != format_state.conversion) {
+        out.built_in_place(format_state.conversion_end);
+        if (format_state.width > 0) out.fill(' ', static_cast<uint16_t>(format_state.width));
+        format_state.width = 0;
+    } else {
+        emit_field(out);
+    }
+}
+
+// The directive after a '%' at `at`: converted and written to the sink. Returns the
+// position after it, or nullptr when the text ended inside it.
+template <class Sink>
+[[gnu::always_inline]] inline const char* run_step(Sink& out, uint16_t newline_mode, const char* at) {
+    if (newline_mode == 0 && out.direct() != nullptr && bare_c_string(*at)) {
+        run_bare_c_string(out);
+        return at + 1;
+    }
+    format_state.format_cursor = at;
+    char literal = '\0';
+    const DirectiveResult result = run_directive(newline_mode, out.direct(), literal);
+    if (result == DirectiveResult::ended) return nullptr;
+    emit_result(out, result, literal);
+    return format_state.format_cursor;
+}
+
+// The sink is taken and given back by value: a local one, whose address never escapes,
+// keeps its next byte in a register although every character stored could alias it.
+template <class Sink>
+Sink run_format(Sink out, uint16_t newline_mode, uint16_t* arguments) {
     const char* at = platform::near_pointer<const char>(arguments[0]);
-    s.argument_cursor = arguments + 1;
-    if (at == nullptr) return;  // a null format text is an empty one
+    format_state.argument_cursor = arguments + 1;
+    if (at == nullptr) return out;  // a null format text is an empty one
     for (;;) {
         const char c = *at++;
-        if (c == '%') {
-            s.format_cursor = at;
-            char literal = '\0';
-            const DirectiveResult result = run_directive(newline_mode, out.direct(), literal);
-            at = s.format_cursor;
-            if (result == DirectiveResult::ended) return;
-            if (result == DirectiveResult::literal) {
-                out.put(literal);
-            } else if (s.conversion_start != s.conversion) {
-                out.built_in_place(s.conversion_end);
-            } else {
-                emit_field(out);
-            }
+        // Every character the loop treats apart ('%', the NUL, the line feed) is below '&'.
+        if (static_cast<uint8_t>(c) > '%') {
+            out.put(c);
             continue;
         }
-        if (c == '\0') return;
+        if (c == '%') {
+            at = run_step(out, newline_mode, at);
+            if (at == nullptr) return out;
+            continue;
+        }
+        if (c == '\0') return out;
         if (c == '\n' && newline_mode == 1) out.put('\r');
         out.put(c);
     }

@@ -16,6 +16,7 @@
 
 #include "format/arguments.h"
 #include "format/format_state.h"
+#include "format/pieces.h"
 
 namespace rig {
 
@@ -27,11 +28,22 @@ uint16_t format_engine(uint16_t terminate, uint16_t newline_mode, char* out, uin
 // The float hook: the text for %F. This system's returns "***" whatever it is given.
 const char* float_formatter(double value, int16_t width, int16_t precision);
 
+// A constant text, split at compile time: what format_engine(terminate, 0, ...) does.
+template <platform::FixedText Text, class... Args>
+uint16_t format_constant(uint16_t terminate, char* buffer, Args... args) {
+    const char* text = FormatText<Text>::text();
+    ArgumentList<Args...> list(text, args...);
+    format_state.output_start = buffer;
+    format_state.argument_cursor = list.words + 1;
+    char* end = format_pieces::run_pieces<Text, 0>(buffer, text);
+    if (terminate != 0) *end = '\0';
+    return static_cast<uint16_t>(end - buffer);
+}
+
 template <platform::FixedText Text, class... Args>
     requires ArgumentsFit<Text, Args...>
 uint16_t format_string(char* buffer, FormatText<Text>, Args... args) {
-    ArgumentList<Args...> list(FormatText<Text>::text(), args...);
-    return format_engine(1, 0, buffer, list.words);
+    return format_constant<Text>(1, buffer, args...);
 }
 
 template <class... Args>
@@ -44,8 +56,7 @@ uint16_t format_string(char* buffer, const char* format, Args... args) {
 template <platform::FixedText Text, class... Args>
     requires ArgumentsFit<Text, Args...>
 uint16_t format_bytes(char* buffer, FormatText<Text>, Args... args) {
-    ArgumentList<Args...> list(FormatText<Text>::text(), args...);
-    return format_engine(0, 0, buffer, list.words);
+    return format_constant<Text>(0, buffer, args...);
 }
 
 template <class... Args>

@@ -78,9 +78,8 @@ private:
 }  // namespace
 
 int16_t print_arguments(int16_t handle, uint16_t* arguments) {
-    PieceSink sink(handle);
     format_state.output_start = print_buffer;
-    format_engine_core::run_format(sink, static_cast<uint16_t>(console_newline_mode), arguments);
+    PieceSink sink = format_engine_core::run_format(PieceSink(handle), static_cast<uint16_t>(console_newline_mode), arguments);
     return sink.finish();
 }
 

@@ -1,6 +1,7 @@
 // The character and string conversions: C, S and M (C strings), V (counted strings).
 #include "format/conversions.h"
 #include "format/format_state.h"
+#include "format/text_copy.h"
 #include "platform/far_ptr.h"
 #include "platform/platform.h"
 
@@ -102,7 +103,15 @@ void convert_c_string(uint16_t newline_mode) {
         return;
     }
     const uint16_t word = *s.argument_cursor++;
-    if (word != 0 && limit != 0) take_c_string(NearText{platform::near_pointer<const char>(word)}, limit, newline_mode);
+    if (word == 0 || limit == 0) return;
+    const char* text = platform::near_pointer<const char>(word);
+    if (newline_mode != 0) {
+        take_c_string(NearText{text}, limit, newline_mode);
+        return;
+    }
+    char* start = s.conversion_end;
+    s.conversion_end = copy_c_text(start, text, limit);
+    reduce_width(static_cast<uint16_t>(s.conversion_end - start));
 }
 
 void convert_counted_string(uint16_t newline_mode) {
