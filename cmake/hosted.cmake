@@ -15,12 +15,26 @@ if(RIG_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Optimised builds link interprocedurally: the register block's raise flattens into the
+# service it calls, and a constant format text into its caller. The archive keeps fat
+# objects, so a program that links librig without -flto links all the same.
+option(RIG_LTO "Interprocedural optimisation of the optimised Linux builds" ON)
+if(RIG_LTO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RIG_SANITIZE
+   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+  add_compile_options(-flto=auto -ffat-lto-objects)
+  add_link_options(-flto=auto)
+  set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
+  set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})
+endif()
+
 # The system, freestanding apart from what the emulated PC brings.
 add_library(rig STATIC ${RIG_SYSTEM_SOURCES} ${RIG_EMULATED_SOURCES})
 target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 # Every program that links librig needs its data segment window.
-target_link_options(rig INTERFACE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld)
+# -fdata-sections also on the link, where an interprocedural build lays its sections out
+# anew: the window collects the near literals by their sections' names.
+target_link_options(rig INTERFACE -fdata-sections -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld)
 set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
