@@ -1,7 +1,7 @@
-// Digits of 16- and 32-bit unsigned values, most significant first, one recursion level
-// per digit (at most 16 for a 16-bit value, 32 for a 32-bit one, both in base 2). The
-// usual bases get a constant divisor, which the compiler turns into shifts or a
-// multiplication.
+// Digits of 16- and 32-bit unsigned values, most significant first: decimal counted and
+// written back, the other bases by one recursion level per digit (at most 16 for a 16-bit
+// value, 32 for a 32-bit one, both in base 2). The usual bases get a constant divisor,
+// which the compiler turns into shifts or a multiplication.
 #include "format/numeric.h"
 
 namespace rig {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "format/format_state.h"
+#include "format/grammar.h"
 #include "format/text_copy.h"
 #include "platform/platform.h"
 
@@ -47,9 +48,6 @@ template <class Sink>
     out.write(text, length);
 }
 
-// %s or %m with nothing between the '%' and the letter.
-inline bool bare_c_string(char letter) { return (letter & 0xDF) == 'S' || (letter & 0xDF) == 'M'; }
-
 // A bare %s without newline translation, copied straight into the sink's next bytes: what
 // the full directive does then, without its record.
 template <class Sink>
@@ -76,7 +74,7 @@ template <class Sink>
 // position after it, or nullptr when the text ended inside it.
 template <class Sink>
 [[gnu::always_inline]] inline const char* run_step(Sink& out, uint16_t newline_mode, const char* at) {
-    if (newline_mode == 0 && out.direct() != nullptr && bare_c_string(*at)) {
+    if (newline_mode == 0 && out.direct() != nullptr && format_grammar::bare_c_string(*at)) {
         run_bare_c_string(out);
         return at + 1;
     }

@@ -81,6 +81,10 @@ constexpr const char* parse_directive(const char* at, Directive& d) {
     return d.letter == '\0' ? at : at + 1;
 }
 
+// %s or %m with nothing between the '%' and the letter: a near C string copied as it is,
+// which both the engine and the compile-time split take apart from the full directive.
+constexpr bool bare_c_string(char letter) { return (letter & 0xDF) == 'S' || (letter & 0xDF) == 'M'; }
+
 // What a directive takes from the argument list besides its '*' words.
 enum class Need : uint8_t {
     none,

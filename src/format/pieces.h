@@ -59,8 +59,6 @@ struct Piece {
     format_grammar::Directive directive{};
 };
 
-constexpr bool bare_text(char letter) { return letter == 's' || letter == 'S' || letter == 'm' || letter == 'M'; }
-
 // Calls `take(piece)` for each piece up to the text's first NUL.
 template <class Take>
 constexpr void each_piece(const char* text, Take&& take) {
@@ -75,7 +73,7 @@ constexpr void each_piece(const char* text, Take&& take) {
         ++at;
         format_grammar::Directive d;
         const char* after = format_grammar::parse_directive<format_grammar::PlainClasses>(at, d);
-        take(Piece{bare_text(*at) ? Kind::bare_text : Kind::directive, static_cast<uint16_t>(at - text), 0, d});
+        take(Piece{format_grammar::bare_c_string(*at) ? Kind::bare_text : Kind::directive, static_cast<uint16_t>(at - text), 0, d});
         if (d.letter == '\0') return;  // (a checked text never ends inside a directive)
         at = after;
     }

@@ -4,9 +4,7 @@
 namespace rig {
 
 int16_t parse_decimal(const char* text) {
-    reader::Start start = reader::signed_start(text);
-    const uint32_t magnitude = reader::read_digits<10>(start.digits);
-    return static_cast<int16_t>(static_cast<uint16_t>(reader::with_sign(magnitude, start.negative)));
+    return static_cast<int16_t>(static_cast<uint16_t>(reader::read_signed<10>(text)));
 }
 
 int16_t parse_decimal_n(char* text, int16_t n) {

@@ -4,9 +4,7 @@
 namespace rig {
 
 int32_t parse_long(const char* text) {
-    reader::Start start = reader::signed_start(text);
-    const uint32_t magnitude = reader::read_digits<10>(start.digits);
-    return static_cast<int32_t>(reader::with_sign(magnitude, start.negative));
+    return static_cast<int32_t>(reader::read_signed<10>(text));
 }
 
 int32_t parse_long_n(char* text, int16_t n) {

@@ -5,9 +5,7 @@ namespace rig {
 
 // The digits 8 and 9 end the number.
 int16_t parse_octal(const char* text) {
-    reader::Start start = reader::signed_start(text);
-    const uint32_t magnitude = reader::read_digits<8>(start.digits);
-    return static_cast<int16_t>(static_cast<uint16_t>(reader::with_sign(magnitude, start.negative)));
+    return static_cast<int16_t>(static_cast<uint16_t>(reader::read_signed<8>(text)));
 }
 
 int16_t parse_octal_n(char* text, int16_t n) {

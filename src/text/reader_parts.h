@@ -38,6 +38,13 @@ uint32_t read_digits(const char*& p) {
 
 inline uint32_t with_sign(uint32_t magnitude, bool negative) { return negative ? 0u - magnitude : magnitude; }
 
+// The spaces, at most one minus sign and the digits in `Base`, modulo 2^32.
+template <uint8_t Base>
+uint32_t read_signed(const char* text) {
+    Start start = signed_start(text);
+    return with_sign(read_digits<Base>(start.digits), start.negative);
+}
+
 // `read` applied to `text` as if it ended after n characters. The NUL is stored only where
 // position n lies within the text, so nothing beyond its own terminator is ever written.
 template <class Read>

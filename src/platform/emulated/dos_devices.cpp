@@ -1,7 +1,6 @@
 #include "platform/emulated/dos_devices.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/emulated/dos.h"
@@ -21,10 +20,9 @@ namespace {
 
 uint8_t scratch[DEVICE_WINDOW_BYTES];
 
-DeviceWindow* window_of(OpenFile& file) {
-    if (file.window == nullptr) file.window = static_cast<DeviceWindow*>(std::calloc(1, sizeof(DeviceWindow)));
-    return file.window;
-}
+// One for each open file that may be a device; a host page is only taken once a byte read
+// from the device lands on it.
+DeviceWindow windows[HANDLE_COUNT];
 
 uint32_t held(const DeviceWindow& w) { return w.full ? DEVICE_WINDOW_BYTES : w.taken; }
 
@@ -86,12 +84,16 @@ bool ahead_or_at(const DeviceWindow& w) { return w.position - w.taken < 0x800000
 
 }  // namespace
 
+DeviceWindow* fresh_window(uint16_t open_file) {
+    DeviceWindow& w = windows[open_file];
+    w.position = 0;
+    w.taken = 0;
+    w.full = false;  // what the bytes still hold is never read again
+    return &w;
+}
+
 int32_t device_read(OpenFile& file, FarPtr into, uint16_t count, uint16_t& error) {
-    DeviceWindow* w = window_of(file);
-    if (w == nullptr) {
-        error = INSUFFICIENT_MEMORY;
-        return -1;
-    }
+    DeviceWindow* w = file.window;
     if (count == 0) return 0;
     if (ahead_or_at(*w)) {
         bool at_end = false;
@@ -113,21 +115,11 @@ int32_t device_read(OpenFile& file, FarPtr into, uint16_t count, uint16_t& error
     return more > 0 ? served + more : served;
 }
 
-bool device_seek(OpenFile& file, uint8_t mode, uint32_t offset, uint32_t& position, uint16_t& error) {
-    DeviceWindow* w = window_of(file);
-    if (w == nullptr) {
-        error = INSUFFICIENT_MEMORY;
-        return false;
-    }
+uint32_t device_seek(OpenFile& file, uint8_t mode, uint32_t offset) {
+    DeviceWindow* w = file.window;
     const uint32_t base = mode == 0 ? 0 : mode == 1 ? w->position : w->taken;
     w->position = base + offset;
-    position = w->position;
-    return true;
-}
-
-void release_window(OpenFile& file) {
-    std::free(file.window);
-    file.window = nullptr;
+    return w->position;
 }
 
 }  // namespace rig::emulated::dos

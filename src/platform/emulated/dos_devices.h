@@ -14,15 +14,15 @@ namespace rig::emulated::dos {
 
 inline constexpr uint32_t DEVICE_WINDOW_BYTES = 0x10000;
 
+// The window of the open file in slot `open_file` (0-19), emptied for a device just opened.
+DeviceWindow* fresh_window(uint16_t open_file);
+
 // Reads up to `count` bytes at the device's position into emulated memory; returns the
 // bytes read, or -1 with the DOS error code in `error`.
 int32_t device_read(OpenFile& file, FarPtr into, uint16_t count, uint16_t& error);
 
 // Moves the device's position (mode 0 from the start, 1 from the position, 2 from the
-// last byte read); returns the new position, or false with the DOS error code.
-bool device_seek(OpenFile& file, uint8_t mode, uint32_t offset, uint32_t& position, uint16_t& error);
-
-// Drops the bytes kept for the device (its last handle closes).
-void release_window(OpenFile& file);
+// last byte read); returns the new position.
+uint32_t device_seek(OpenFile& file, uint8_t mode, uint32_t offset);
 
 }  // namespace rig::emulated::dos

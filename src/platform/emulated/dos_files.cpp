@@ -49,7 +49,6 @@ int8_t free_open_file() {
 bool release(OpenFile& file) {
     if (--file.references != 0) return true;
     forget_locks(file);
-    release_window(file);
     const bool closed = file.borrowed || close(file.fd) == 0 || errno == EINTR;
     file = OpenFile{};
     return closed;
@@ -63,7 +62,9 @@ bool close_slot(uint16_t handle) {
 
 void attach(int handle, int fd, bool borrowed, bool readable, bool writable, HostKind kind) {
     const int8_t index = free_open_file();
-    open_files[index] = {fd, 1, borrowed, readable, writable, kind, nullptr};
+    OpenFile& file = open_files[index];
+    file = {fd, 1, borrowed, readable, writable, kind, nullptr};
+    if (file.is_device()) file.window = fresh_window(static_cast<uint16_t>(index));
     handles[handle] = index;
 }
 
@@ -204,9 +205,7 @@ void seek_handle(Cpu& cpu) {
     if (mode > 2) return cpu.fail(INVALID_FUNCTION);
     const uint32_t offset = (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx;
     if (!file->is_device()) return seek_file(cpu, *file, mode, offset);
-    uint32_t position = 0;
-    uint16_t error = 0;
-    if (!device_seek(*file, mode, offset, position, error)) return cpu.fail(error);
+    const uint32_t position = device_seek(*file, mode, offset);
     cpu.regs.dx = static_cast<uint16_t>(position >> 16);
     succeed_with(cpu, static_cast<uint16_t>(position));
 }

@@ -23,7 +23,7 @@ struct OpenFile {
     bool readable = false;  // as DOS opened it
     bool writable = false;
     HostKind kind = HostKind::file;
-    DeviceWindow* window = nullptr;  // made on the first read from a device
+    DeviceWindow* window = nullptr;  // a device's, from its opening on
 
     bool is_device() const { return kind != HostKind::file; }
 };

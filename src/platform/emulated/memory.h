@@ -51,7 +51,7 @@ void copy_out(void* destination, FarPtr source, uint32_t count);
 void clear_memory();
 
 // The vector table (0-3FFh) and the ROM area (F0000h up) lie in plain memory, always: the
-// data segment window is never placed over them. Raises read both directly.
+// data segment window is never placed over them. Raises read the vector table directly.
 inline constexpr uint32_t VECTOR_TABLE_END = 0x400;
 inline constexpr uint32_t ROM_START = 0xF0000;
 

@@ -44,7 +44,7 @@ uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] |
 
 }  // namespace
 
-// Both read on every raise, straight from plain memory where they always lie.
+// Read on every raise, straight from plain memory, where the vector table always lies.
 FarPtr get_vector(uint8_t number) {
     const uint8_t* slot = memory_layout::memory + number * 4u;
     return {word_at(slot), word_at(slot + 2)};
@@ -58,12 +58,10 @@ void set_vector(uint8_t number, FarPtr handler) {
 
 void run_handler(FarPtr address, Cpu& cpu) {
     uint8_t split[4];
-    const uint8_t* marker = split;
-    const uint32_t at = address.linear();
-    if (at >= ROM_START && address.offset <= 0xFFFC && at + 4 <= MEMORY_SIZE) {
-        marker = memory_layout::memory + at;
-    } else {
+    const uint8_t* marker = contiguous(address, sizeof split);
+    if (marker == nullptr) {
         copy_out(split, address, sizeof split);
+        marker = split;
     }
     if (marker[0] != MARKER_0 || marker[1] != MARKER_1) return;
     const uint16_t number = word_at(marker + 2);
