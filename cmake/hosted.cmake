@@ -3,7 +3,7 @@
 file(GLOB RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp)
 list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/host_main\\.cpp$")
 
-set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti -fdata-sections)
+set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
 if(RIG_SANITIZE)
   set(RIG_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${RIG_SANITIZERS})
@@ -21,24 +21,69 @@ endif()
 option(RIG_LTO "Interprocedural optimisation of the optimised Linux builds" ON)
 if(RIG_LTO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RIG_SANITIZE
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+  set(RIG_LTO_ON ON)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" RIG_CONFIG)
   add_compile_options(-flto=auto -ffat-lto-objects)
   add_link_options(-flto=auto)
   set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
   set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})
 endif()
 
-# The system, freestanding apart from what the emulated PC brings.
-add_library(rig STATIC ${RIG_SYSTEM_SOURCES} ${RIG_EMULATED_SOURCES})
+# rig_near_object(NAME SOURCES...): the sources compiled and joined into one object, NAME.o,
+# whose statics and constant texts all lie in the data segment's sections, by construction
+# (cmake/near-object.sh). The system's own code is built so; nothing in it is marked.
+# A section for each variable lets a sanitizer's records stay out of the data segment.
+set(RIG_SYSTEM_FLAGS -fdata-sections)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Inline statics as ordinary weak symbols, which the joined object can make its own.
+  list(APPEND RIG_SYSTEM_FLAGS -fno-gnu-unique)
+endif()
+if(RIG_LTO_ON)
+  # The optimiser's last step runs here, over the system alone: the program's link then
+  # finds ordinary code and data in the object, whatever options it is built with.
+  separate_arguments(rig_opt NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${RIG_CONFIG}}")
+  set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -flto=auto -flinker-output=nolto-rel ${RIG_HOSTED_FLAGS}
+      ${RIG_SYSTEM_FLAGS} -r -nostdlib -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld -Wl,--force-group-allocation)
+else()
+  # GNU ld: it can dissolve section groups in a relocatable link.
+  find_program(RIG_GNU_LD NAMES ld.bfd ld REQUIRED)
+  set(RIG_JOIN ${RIG_GNU_LD} -r -T ${CMAKE_SOURCE_DIR}/cmake/near-object.ld --force-group-allocation)
+endif()
+
+function(rig_near_object name)
+  add_library(${name}_parts OBJECT ${ARGN})
+  target_include_directories(${name}_parts PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name}_parts PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_SYSTEM_FLAGS})
+  set(joined ${CMAKE_BINARY_DIR}/${name}.o)
+  add_custom_command(OUTPUT ${joined}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/near-object.sh ${joined} ${CMAKE_NM} ${CMAKE_OBJCOPY}
+            ${RIG_JOIN} $<TARGET_OBJECTS:${name}_parts>
+    DEPENDS ${name}_parts $<TARGET_OBJECTS:${name}_parts> ${CMAKE_SOURCE_DIR}/cmake/near-object.ld
+            ${CMAKE_SOURCE_DIR}/cmake/near-object.sh
+    COMMAND_EXPAND_LISTS VERBATIM
+    COMMENT "Joining ${name}.o: its data in the data segment")
+  set_source_files_properties(${joined} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${name}_OBJECT ${joined} PARENT_SCOPE)
+endfunction()
+
+# librig: the system joined into one object, and the emulated PC beneath it. The start-up,
+# which calls the program's main, is an object of its own: a program that only boots the
+# PC and calls the library needs no main.
+set(RIG_START_SOURCES ${RIG_SYSTEM_SOURCES})
+list(FILTER RIG_START_SOURCES INCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
+list(FILTER RIG_SYSTEM_SOURCES EXCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
+rig_near_object(rig_system ${RIG_SYSTEM_SOURCES})
+rig_near_object(rig_start ${RIG_START_SOURCES})
+add_library(rig STATIC ${rig_system_OBJECT} ${rig_start_OBJECT} ${RIG_EMULATED_SOURCES})
 target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 # Every program that links librig needs its data segment window.
-# -fdata-sections also on the link, where an interprocedural build lays its sections out
-# anew: the window collects the near literals by their sections' names.
-target_link_options(rig INTERFACE -fdata-sections -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld)
+target_link_options(rig INTERFACE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld)
 set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
-  add_executable(rigerr src/report/main.cpp src/platform/emulated/host_main.cpp)
+  rig_near_object(rigerr_main src/report/main.cpp)
+  add_executable(rigerr ${rigerr_main_OBJECT} src/platform/emulated/host_main.cpp)
   target_link_libraries(rigerr PRIVATE rig)
   target_compile_options(rigerr PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 endif()

@@ -1,13 +1,15 @@
-/* The emulated PC's data segment: a 64 KiB window of host memory. Offsets 0-146Fh hold
-   the stack (0C70h-1470h); the system's near statics and constant texts follow. */
+/* The emulated PC's data segment, as a program that links librig sees it: a window of
+   host memory where the PC shows the data segment's 64 KiB, twice over (a near text that
+   runs past offset FFFFh goes on at offset 0). Offsets 0-146Fh hold the stack
+   (0C70h-1470h); librig's own data follows, then what a program marks RIG_NEAR. */
 SECTIONS {
-  .rig_window ALIGN(4096) : {
+  .rig_window ALIGN(0x10000) : {
     __rig_window_start = .;
     . = . + 0x1470;
     KEEP(*(rig_data))
     KEEP(*(rig_text))
-    KEEP(*(.rodata._ZN3rig8platform11NearLiteral*))
     __rig_window_used = .;
-    . = __rig_window_start + 0x10000;
+    ASSERT(__rig_window_used - __rig_window_start <= 0x10000, "the near data does not fit the data segment");
+    . = __rig_window_start + 0x20000;
   }
 } INSERT AFTER .data;

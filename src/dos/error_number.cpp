@@ -1,10 +1,9 @@
 #include "dos/error_number.h"
 
-#include "platform/near.h"
 
 namespace rig {
 
-RIG_NEAR int16_t error_number = 0;
+int16_t error_number = 0;
 
 namespace {
 

@@ -3,13 +3,12 @@
 
 #include <cstdint>
 
-#include "platform/near.h"
 
 namespace rig {
 
 // The most recent failure: 0 at load, -1 for an untranslated DOS code, 7 for a text line
 // without a line end, 0 for end of text. A successful call never clears it.
-RIG_NEAR extern int16_t error_number;
+extern int16_t error_number;
 
 inline constexpr uint16_t DOS_ERROR_TABLE_SIZE = 81;
 

@@ -18,11 +18,12 @@ bool raise_dos() {
     return false;
 }
 
-int16_t transfer(uint8_t function, int16_t handle, const void* buffer, uint16_t count) {
+int16_t transfer(uint8_t function, int16_t handle, const void* buffer, uint16_t count,
+                 const char* routine = __builtin_FUNCTION()) {
     sys_regs.ax_in = with_high_byte(sys_regs.ax_in, function);
     sys_regs.bx_in = static_cast<uint16_t>(handle);
     sys_regs.cx_in = count;
-    sys_regs.dx_in = platform::near_offset(buffer);
+    sys_regs.dx_in = platform::near_offset(buffer, routine);
     sys_regs.ds_in = platform::data_segment();
     return raise_dos() ? static_cast<int16_t>(sys_regs.ax_out) : int16_t{-1};
 }

@@ -1,11 +1,10 @@
 #include "dos/register_block.h"
 
-#include "platform/near.h"
 #include "platform/platform.h"
 
 namespace rig {
 
-RIG_NEAR RegisterBlock sys_regs{};
+RegisterBlock sys_regs{};
 
 uint16_t call_interrupt(uint16_t number) {
     const platform::Registers in{sys_regs.ax_in, sys_regs.bx_in, sys_regs.cx_in, sys_regs.dx_in,

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/far_ptr.h"
-#include "platform/near.h"
 
 namespace rig {
 
@@ -19,7 +18,7 @@ struct RegisterBlock {
 
 inline constexpr uint16_t CARRY_FLAG = 0x0001;
 
-RIG_NEAR extern RegisterBlock sys_regs;
+extern RegisterBlock sys_regs;
 
 // Byte halves of a register word: the L half is the low byte, the H half the high byte.
 constexpr uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }

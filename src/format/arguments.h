@@ -69,7 +69,7 @@ template <>
 struct ArgumentType<const char*> {
     static constexpr ArgumentKind kind = ArgumentKind::near_text;
     static constexpr uint16_t words = 1;
-    static void store(uint16_t*& at, const char* value) { *at++ = platform::near_offset(value); }
+    static void store(uint16_t*& at, const char* value) { *at++ = platform::near_offset(value, "a format call's text argument"); }
 };
 
 template <>
@@ -114,7 +114,7 @@ struct ArgumentList {
 
     explicit ArgumentList(const char* format, Args... args) {
         uint16_t* at = words;
-        *at++ = platform::near_offset(format);
+        *at++ = platform::near_offset(format, "a format call's format text");
         (ArgumentType<Args>::store(at, args), ...);
     }
 };

@@ -1,10 +1,12 @@
-// Near data: what the system hands to DOS or to the format engine by a 16-bit offset must
-// lie in the data segment. On real DOS everything does. On the emulated PC the data segment
-// is a 64 KiB window of host memory that the emulated DOS also sees, so such objects are
-// placed there explicitly:
-//   RIG_NEAR / RIG_NEAR_CONST   statics and constant texts (a section the window collects)
+// Near data: what the library is handed by a 16-bit offset (texts and buffers for DOS, the
+// format engine's arguments) must lie in the data segment. On real DOS everything does. On
+// the emulated PC the data segment is shown in a window of host memory: librig's own
+// statics and constant texts are placed there when it is built, with no mark on them; a
+// program that links librig places its own near data there with
+//   RIG_NEAR / RIG_NEAR_CONST   statics and constant tables (sections the window collects)
 //   near_text<"...">()          a constant text written inline
 //   NearBuffer<N>               a local buffer on the emulated stack, 0C70h-1470h
+// A pointer outside the data segment stops the program with a message naming the routine.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +36,8 @@ struct FixedText {
     static constexpr std::size_t length() { return N - 1; }
 };
 
-// One copy of each distinct literal, in the data segment. (The window's linker script
-// collects this template's instances by their section name.)
+#if defined(RIG_REALMODE)
+// One copy of each distinct literal, in the data segment with all other data.
 template <FixedText Text>
 struct NearLiteral {
     static inline const FixedText<sizeof(Text.chars)> storage = Text;
@@ -45,6 +47,18 @@ template <FixedText Text>
 const char* near_text() {
     return NearLiteral<Text>::storage.chars;
 }
+#else
+// The emulated PC's pool of near texts: `size` bytes copied into the data segment once,
+// kept with the near data as linked, so every program loaded later finds them too. (A
+// template's statics cannot be given a section: the compiler places them as it likes.)
+uint16_t near_text_offset(const char* text, uint16_t size);
+
+template <FixedText Text>
+const char* near_text() {
+    static const uint16_t offset = near_text_offset(Text.chars, sizeof(Text.chars));
+    return static_cast<const char*>(near_address(offset));
+}
+#endif
 
 #if !defined(RIG_REALMODE)
 // The emulated stack, kept by the emulated PC.

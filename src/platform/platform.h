@@ -19,9 +19,10 @@ inline constexpr bool real_dos = false;
 
 // ---- Raising interrupts ---------------------------------------------------------------
 
-// The registers a handler receives and returns.
+// The registers a handler receives and returns. Written with their names where they are
+// set ({.ax = 0x4A00, .bx = size, .es = block}); the others are 0.
 struct Registers {
-    uint16_t ax, bx, cx, dx, si, di, ds, es;
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
 };
 
 inline constexpr uint16_t CARRY_FLAG = 0x0001;
@@ -42,10 +43,11 @@ uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag);
 uint16_t data_segment();
 
 // The offset of a data-segment object, and the object at an offset (0 is the null pointer).
-// A pointer outside the data segment is a bug: hosted builds stop loudly rather than let it
-// wrap. Both are on every hot path of the library, hence inline.
+// A pointer outside the data segment is a bug: hosted builds stop loudly, naming the
+// routine that was handed it, rather than let it wrap. Both are on every hot path of the
+// library, hence inline.
 #if defined(RIG_REALMODE)
-inline uint16_t near_offset(const void* pointer) {
+inline uint16_t near_offset(const void* pointer, const char* = nullptr) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
@@ -53,17 +55,18 @@ inline void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uint
 #else
 }  // namespace rig::platform
 
-// The emulated data segment's host bytes, from the window's linker script.
+// The emulated data segment's host bytes, from the window's linker script: its 64 KiB and
+// a second view of them, where a near text that runs past offset FFFFh goes on at 0.
 extern "C" char __rig_window_start[];
 
 namespace rig::platform {
 
-[[noreturn]] void near_pointer_outside_data_segment();
+[[noreturn]] void near_pointer_outside_data_segment(const void* pointer, const char* routine);
 
-inline uint16_t near_offset(const void* pointer) {
+inline uint16_t near_offset(const void* pointer, const char* routine = __builtin_FUNCTION()) {
     if (pointer == nullptr) return 0;
     const uintptr_t into = reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(__rig_window_start);
-    if (into > 0xFFFF) near_pointer_outside_data_segment();
+    if (into >= 0x20000) near_pointer_outside_data_segment(pointer, routine);
     return static_cast<uint16_t>(into);
 }
 

@@ -1,12 +1,11 @@
 // Every way out of the process: release the image's own block, then hand DOS the status.
-#include "platform/near.h"
 #include "platform/platform.h"
 #include "runtime/process.h"
 
 namespace rig {
 
-RIG_NEAR uint16_t program_paragraphs = 0;
-RIG_NEAR uint16_t image_block_segment = 0;
+uint16_t program_paragraphs = 0;
+uint16_t image_block_segment = 0;
 
 namespace {
 

@@ -3,26 +3,25 @@
 
 #include <cstdint>
 
-#include "platform/near.h"
 
 namespace rig {
 
-RIG_NEAR extern uint16_t psp_segment;
-RIG_NEAR extern uint16_t image_end_segment;
-RIG_NEAR extern uint16_t program_paragraphs;   // PSP to the end of the image, as the block was cut
-RIG_NEAR extern uint16_t image_block_segment;  // the image's own block, 0 when behind the PSP
-RIG_NEAR extern uint16_t fpu_control_word;
-RIG_NEAR extern uint16_t fpu_present;
-RIG_NEAR extern uint8_t dos_major;
-RIG_NEAR extern uint8_t dos_minor;
-RIG_NEAR extern uint16_t use_dos_at_startup;
+extern uint16_t psp_segment;
+extern uint16_t image_end_segment;
+extern uint16_t program_paragraphs;   // PSP to the end of the image, as the block was cut
+extern uint16_t image_block_segment;  // the image's own block, 0 when behind the PSP
+extern uint16_t fpu_control_word;
+extern uint16_t fpu_present;
+extern uint8_t dos_major;
+extern uint8_t dos_minor;
+extern uint16_t use_dos_at_startup;
 
 inline constexpr uint16_t COMMAND_TAIL_SIZE = 128;
 inline constexpr uint16_t PROGRAM_NAME_SIZE = 10;
 inline constexpr uint16_t MAX_WORDS = 40;
 
-RIG_NEAR extern char command_tail[COMMAND_TAIL_SIZE];
-RIG_NEAR extern char program_name[PROGRAM_NAME_SIZE];
+extern char command_tail[COMMAND_TAIL_SIZE];
+extern char program_name[PROGRAM_NAME_SIZE];
 
 // The program's own entry, called with argc = words + 1 and argv[0] the program's name.
 int16_t main(int16_t argc, char** argv);

@@ -1,16 +1,9 @@
 // Start-up: record the process facts, copy the command tail, cut the memory block to the
 // image and probe the coprocessor, then hand over to program_entry.
-#include "platform/near.h"
 #include "platform/platform.h"
 #include "runtime/process.h"
 
 namespace rig {
-
-RIG_NEAR uint16_t psp_segment = 0;
-RIG_NEAR uint16_t image_end_segment = 0;
-RIG_NEAR uint16_t fpu_control_word = 0;
-RIG_NEAR uint16_t fpu_present = 0;
-RIG_NEAR char command_tail[COMMAND_TAIL_SIZE] = {};
 
 namespace {
 

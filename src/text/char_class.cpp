@@ -1,6 +1,5 @@
 #include "text/char_class.h"
 
-#include "platform/near.h"
 
 namespace rig {
 
@@ -40,7 +39,7 @@ constexpr CharClassTable build_table() {
 
 }  // namespace
 
-RIG_NEAR_CONST extern constexpr CharClassTable char_class = build_table();
+extern constexpr CharClassTable char_class = build_table();
 
 static_assert(char_class[' '] == 0x48 && char_class['7'] == 0x84 && char_class['b'] == 0x82 &&
               char_class['Z'] == 0x01 && char_class[uint8_t{0x7F}] == 0x20 &&

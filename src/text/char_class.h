@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/near.h"
 
 namespace rig {
 
@@ -25,7 +24,7 @@ struct CharClassTable {
     constexpr uint8_t operator[](char c) const { return bits[static_cast<uint8_t>(c)]; }
 };
 
-RIG_NEAR_CONST extern const CharClassTable char_class;
+extern const CharClassTable char_class;
 
 inline bool has_class(char c, uint8_t bits) { return (char_class[c] & bits) != 0; }
 

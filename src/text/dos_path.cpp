@@ -1,10 +1,9 @@
 #include "text/dos_path.h"
 
-#include "platform/near.h"
 
 namespace rig {
 
-RIG_NEAR char dos_path_buffer[DOS_PATH_SIZE];
+char dos_path_buffer[DOS_PATH_SIZE];
 
 char* to_dos_path(const char* text) {
     for (uint16_t i = 0; i < DOS_PATH_SIZE; ++i) {

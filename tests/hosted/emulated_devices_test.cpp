@@ -10,7 +10,7 @@
 
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/memory.h"
+#include "platform/emulated/pc_memory.h"
 
 namespace rig::test {
 namespace {

@@ -9,8 +9,8 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/memory.h"
-#include "platform/emulated/process.h"
+#include "platform/emulated/pc_memory.h"
+#include "platform/emulated/dos_execute.h"
 #include "platform/emulated/vectors.h"
 #include "runtime/process.h"
 #include "test_program.h"
@@ -94,7 +94,7 @@ TEST(Vectors, HookChainsToThePreviousHandler) {
     const FarPtr hook = emulated::install_routine(version_hook, nullptr);
     raise(0x21, {0x2521, 0, 0, hook.offset, 0, 0, hook.segment, 0});
     EXPECT_EQ(dos(0x3000).ax(), 0x0A07) << "the hook answers";
-    EXPECT_EQ(dos(0x6200).regs.bx, emulated::current_psp()) << "the old handler answers through it";
+    EXPECT_EQ(dos(0x6200).regs.bx, emulated::current_process().psp) << "the old handler answers through it";
     const Reply now = dos(0x3521);
     EXPECT_EQ((FarPtr{now.regs.bx, now.regs.es}), hook);
     emulated::set_vector(0x21, previous_dos);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, IretTest, testing::ValuesIn(iret_cases),
 TEST(DataSegmentDeathTest, NearOffsetOfAHostPointerDies) {
     TestMachine machine;
     int host_local = 0;
-    EXPECT_DEATH(platform::near_offset(&host_local), "outside the data segment");
+    EXPECT_DEATH(platform::near_offset(&host_local), "not in the data segment");
 }
 
 TEST(DataSegment, NearBuffersLiveOnTheEmulatedStack) {

@@ -25,7 +25,7 @@ TEST(FormatEngineHosted, FarTextWrapsWithinItsSegment) {
 TEST(FormatEngineHostedDeathTest, LiteralFormatOutsideTheDataSegment) {
     TestMachine machine;
     char out[16];
-    EXPECT_DEATH(format_string(out, "%D", int16_t{1}), "near pointer outside the data segment");
+    EXPECT_DEATH(format_string(out, "%D", int16_t{1}), "not in the data segment");
 }
 
 }  // namespace

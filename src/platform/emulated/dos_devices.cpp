@@ -5,7 +5,7 @@
 
 #include "platform/emulated/dos.h"
 #include "platform/emulated/host_io.h"
-#include "platform/emulated/memory.h"
+#include "platform/emulated/pc_memory.h"
 
 namespace rig::emulated::dos {
 

@@ -10,7 +10,7 @@
 #include "platform/emulated/dos_locks.h"
 #include "platform/emulated/dos_paths.h"
 #include "platform/emulated/host_io.h"
-#include "platform/emulated/memory.h"
+#include "platform/emulated/pc_memory.h"
 
 namespace rig::emulated::dos {
 

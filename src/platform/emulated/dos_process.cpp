@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "platform/emulated/dos.h"
-#include "platform/emulated/memory.h"
-#include "platform/emulated/process.h"
+#include "platform/emulated/pc_memory.h"
+#include "platform/emulated/dos_execute.h"
 #include "platform/emulated/vectors.h"
 
 namespace rig::emulated::dos {
@@ -48,6 +48,6 @@ void machine_name(Cpu& cpu) {
     cpu.succeed();
 }
 
-void get_psp(Cpu& cpu) { cpu.regs.bx = current_psp(); }
+void get_psp(Cpu& cpu) { cpu.regs.bx = current_process().psp; }
 
 }  // namespace rig::emulated::dos

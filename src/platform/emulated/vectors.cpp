@@ -1,6 +1,6 @@
 #include "platform/emulated/vectors.h"
 
-#include "platform/emulated/memory.h"
+#include "platform/emulated/pc_memory.h"
 
 namespace rig::emulated {
 
@@ -20,8 +20,9 @@ struct Routine {
 
 Routine routines[MAX_ROUTINES];
 uint16_t routine_count = 0;
-uint16_t flags_now = INTERRUPT_ENABLE | 0x0002;
-platform::Registers registers_now{};  // as the last handler left them
+constexpr uint16_t FLAGS_AT_BOOT = INTERRUPT_ENABLE | 0x0002;
+uint16_t flags_now = FLAGS_AT_BOOT;
+platform::Registers registers_now{};
 
 }  // namespace
 
@@ -36,7 +37,11 @@ FarPtr install_routine(NativeRoutine routine, void* context) {
     return at;
 }
 
-void clear_routines() { routine_count = 0; }
+void reset_processor() {
+    routine_count = 0;
+    flags_now = FLAGS_AT_BOOT;
+    registers_now = {};
+}
 
 namespace {
 
@@ -71,30 +76,7 @@ void run_handler(FarPtr address, Cpu& cpu) {
 
 uint16_t current_flags() { return flags_now; }
 void set_current_flags(uint16_t flags) { flags_now = flags; }
+const platform::Registers& current_registers() { return registers_now; }
+void set_current_registers(const platform::Registers& registers) { registers_now = registers; }
 
 }  // namespace rig::emulated
-
-namespace rig::platform {
-
-void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
-    using namespace emulated;
-    Cpu cpu{in, current_flags()};
-    run_handler(get_vector(vector), cpu);
-    set_current_flags(cpu.flags);
-    registers_now = cpu.regs;
-    out = cpu.regs;
-    flags = cpu.flags;
-}
-
-uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag) {
-    using namespace emulated;
-    Cpu cpu{registers_now, current_flags()};
-    cpu.set_ah(ah);
-    run_handler(routine, cpu);
-    set_current_flags(cpu.flags);
-    registers_now = cpu.regs;
-    zero_flag = (cpu.flags & ZERO_FLAG) != 0;
-    return cpu.regs.ax;
-}
-
-}  // namespace rig::platform

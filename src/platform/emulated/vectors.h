@@ -15,8 +15,8 @@ using NativeRoutine = void (*)(Cpu& cpu, void* context);
 // Places a marker for the routine in the PC's ROM area and returns its address.
 FarPtr install_routine(NativeRoutine routine, void* context);
 
-// Forgets every routine (a new machine).
-void clear_routines();
+// Forgets every routine, and the flags and registers the last raise left (a new machine).
+void reset_processor();
 
 FarPtr get_vector(uint8_t number);
 void set_vector(uint8_t number, FarPtr handler);
@@ -25,8 +25,11 @@ void set_vector(uint8_t number, FarPtr handler);
 // IRET that changes nothing. A resident hook chains to the previous handler with this.
 void run_handler(FarPtr address, Cpu& cpu);
 
-// The flags in force on the emulated processor between raises.
+// The processor between raises: its flags, and the registers the last handler left (the
+// inputs of a far call that sets AH alone).
 uint16_t current_flags();
 void set_current_flags(uint16_t flags);
+const platform::Registers& current_registers();
+void set_current_registers(const platform::Registers& registers);
 
 }  // namespace rig::emulated

@@ -1,0 +1,190 @@
+// DOS execute: building a process as DOS loads one (environment block, PSP with the
+// command tail, image and data segment), running it on a context of its own until it
+// terminates, and ending it.
+#include "platform/emulated/dos_execute.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "platform/emulated/dos.h"
+#include "platform/emulated/pc_memory.h"
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace rig::emulated {
+
+namespace {
+
+constexpr uint16_t PSP_PARAGRAPHS = 0x10;
+// The emulated image has no machine code; it still occupies as many paragraphs as a small
+// real image's code would (and up to the next host page, where its data segment starts).
+constexpr uint16_t CODE_PARAGRAPHS = 0x80;
+constexpr uint16_t ENVIRONMENT_PARAGRAPHS = 0x80;  // 2 KiB
+constexpr uint16_t TAIL_LIMIT = 126;
+constexpr uint16_t DOS_OWNER = 0x0008;  // the owner DOS puts in its own blocks
+
+Process process_now{};
+ExitRecord exit_now{};
+
+uint32_t text_size(const char* text) { return static_cast<uint32_t>(std::strlen(text)) + 1; }
+
+uint16_t align_up(uint16_t segment, uint16_t alignment) {
+    return static_cast<uint16_t>((segment + alignment - 1) / alignment * alignment);
+}
+
+// The program's path as DOS would show it: C: and the host path, upper case, backslashes.
+void host_program_path(char* out, size_t size) {
+    char host[512];
+    const ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
+    host[n > 0 ? n : 0] = '\0';
+    size_t o = 0;
+    out[o++] = 'C';
+    out[o++] = ':';
+    for (const char* p = host; *p != '\0' && o + 1 < size; ++p) {
+        const char c = *p == '/' ? '\\' : *p;
+        out[o++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+    }
+    out[o] = '\0';
+}
+
+// The environment block: NAME=value texts that fit, an empty text, a count of 1, the path.
+uint16_t build_environment(uint16_t owner) {
+    const MachineConfig& config = machine_config();
+    if (config.no_environment) return 0;
+    Cpu cpu{{.bx = ENVIRONMENT_PARAGRAPHS}, 0};
+    dos::allocate_memory(cpu);
+    if (cpu.carry()) fatal("no memory for an environment block");
+    const uint16_t segment = cpu.regs.ax;
+    dos::set_owner(segment, owner);
+    char path[128];
+    if (config.program_path != nullptr) {
+        std::strncpy(path, config.program_path, sizeof path - 1);
+        path[sizeof path - 1] = '\0';
+    } else {
+        host_program_path(path, sizeof path);
+    }
+    const uint32_t size = ENVIRONMENT_PARAGRAPHS * 16u;
+    const uint32_t reserved = 1 + 2 + text_size(path);
+    uint32_t at = 0;
+    const char* const* texts = config.environment != nullptr ? config.environment : environ;
+    for (const char* const* t = texts; t != nullptr && *t != nullptr; ++t) {
+        const uint32_t length = text_size(*t);
+        if (at + length + reserved > size) continue;
+        copy_in({static_cast<uint16_t>(at), segment}, *t, length);
+        at += length;
+    }
+    if (at == 0) write8((segment << 4) + at++, 0);  // an empty list still has its end
+    write8((segment << 4) + at++, 0);
+    write16((segment << 4) + at, 1);
+    at += 2;
+    copy_in({static_cast<uint16_t>(at), segment}, path, text_size(path));
+    return segment;
+}
+
+// PSP: INT 20h at 0, the top of memory at 2, the environment at 2Ch, the tail from 80h.
+void build_psp(uint16_t psp, uint16_t end, uint16_t environment, int argc, const char* const* argv) {
+    const uint32_t at = static_cast<uint32_t>(psp) << 4;
+    for (uint32_t i = 0; i < 0x100; ++i) write8(at + i, 0);
+    write8(at, 0xCD);
+    write8(at + 1, 0x20);
+    write16(at + 2, end);
+    write16(at + 0x2C, environment);
+    char tail[TAIL_LIMIT];
+    uint32_t length = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (length < TAIL_LIMIT) tail[length++] = ' ';
+        for (const char* p = argv[i]; *p != '\0' && length < TAIL_LIMIT; ++p) tail[length++] = *p;
+    }
+    write8(at + 0x80, static_cast<uint8_t>(length));
+    copy_in({0x81, psp}, tail, length);
+    write8(at + 0x81 + length, '\r');
+}
+
+// A running program has a host stack of its own: terminate switches back to the loader
+// that started it, and the program's frames are left as they are, never unwound. (A
+// program may run another, so there are a few.)
+constexpr int MAX_RUNNING = 4;
+constexpr size_t PROGRAM_STACK_SIZE = 512 * 1024;
+
+struct Running {
+    ucontext_t loader;
+    ucontext_t program;
+    alignas(16) char stack[PROGRAM_STACK_SIZE];
+};
+
+Running running[MAX_RUNNING];
+int running_count = 0;
+uint16_t entering_psp = 0;
+void (*entering_start)(uint16_t psp) = nullptr;
+
+void enter_program() { entering_start(entering_psp); }
+
+}  // namespace
+
+const Process& current_process() { return process_now; }
+
+void reset_execute() {
+    process_now = {};
+    exit_now = {};
+    running_count = 0;
+}
+
+uint16_t load_process(int argc, const char* const* argv) {
+    // As DOS does: the environment block first, then all the rest for the program. Until
+    // the PSP is known DOS owns the environment: an owner of 0 would mark it free.
+    const uint16_t environment = build_environment(DOS_OWNER);
+    uint16_t paragraphs = 0;
+    const uint16_t block = dos::allocate_largest(0, paragraphs);
+    const uint16_t psp = block;
+    dos::set_owner(block, psp);
+    if (environment != 0) dos::set_owner(environment, psp);
+    const auto end = static_cast<uint16_t>(block + paragraphs);
+    build_psp(psp, end, environment, argc, argv);
+    const auto code = static_cast<uint16_t>(psp + PSP_PARAGRAPHS + machine_config().image_gap);
+    const uint16_t data = align_up(static_cast<uint16_t>(code + CODE_PARAGRAPHS), data_segment_alignment());
+    const auto image_end = static_cast<uint16_t>(data + (window_used() + 15) / 16);
+    if (image_end > end) fatal("no room for the program's image");
+    place_window(data);
+    load_window_image();
+    reset_stack();
+    process_now = {psp, code, image_end};
+    return psp;
+}
+
+ExitRecord run_loaded_process(void (*start)(uint16_t psp)) {
+    if (running_count == MAX_RUNNING) fatal("programs nested too deep");
+    Running& run = running[running_count++];
+    getcontext(&run.program);
+    run.program.uc_stack.ss_sp = run.stack;
+    run.program.uc_stack.ss_size = sizeof run.stack;
+    run.program.uc_link = nullptr;
+    entering_psp = process_now.psp;
+    entering_start = start;
+    makecontext(&run.program, enter_program, 0);
+    swapcontext(&run.loader, &run.program);
+    return exit_now;
+}
+
+ExitRecord last_exit() { return exit_now; }
+
+[[noreturn]] void end_process(ExitRecord exit) {
+    exit_now = exit;
+    const uint16_t psp = process_now.psp;
+    if (exit.resident) {
+        Cpu cpu{{.bx = exit.kept_paragraphs, .es = psp}, 0};
+        dos::resize_memory(cpu);
+    } else {
+        dos::free_owned_by(psp);
+    }
+    dos::close_all_handles();
+    dos::reset_handles(machine_config());
+    if (running_count == 0) std::exit(exit.status);
+    Running& run = running[--running_count];
+    swapcontext(&run.program, &run.loader);
+    fatal("a terminated program was resumed");
+}
+
+}  // namespace rig::emulated

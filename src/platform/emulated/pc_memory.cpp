@@ -1,0 +1,188 @@
+#include "platform/emulated/pc_memory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/near.h"
+#include "platform/platform.h"
+
+// The near-data window, from its linker script: the data segment's 64 KiB, then room for
+// a second view of them, so that a near text running past offset FFFFh goes on at offset
+// 0 as on the 8086.
+extern "C" char __rig_window_start[];
+extern "C" char __rig_window_used[];
+
+namespace rig::emulated {
+
+namespace memory_layout {
+uint8_t* memory = nullptr;
+}  // namespace memory_layout
+
+namespace {
+
+using memory_layout::memory;
+
+// The host file behind the PC: its memory, then the near data as linked.
+constexpr off_t IMAGE_AT = MEMORY_SIZE;
+constexpr off_t FILE_SIZE = MEMORY_SIZE + SEGMENT_SIZE;
+// Where the window waits while no program is loaded: upper memory, outside the arena.
+constexpr uint16_t PARKING_SEGMENT = 0xE000;
+
+int memory_fd = -1;
+uint8_t* linked_image = nullptr;
+uint32_t window_linear = 0;
+uint16_t sp = STACK_TOP;
+
+uint32_t used_bytes() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
+
+int open_memory_file() {
+    int fd = memfd_create("rig-pc-memory", MFD_CLOEXEC);
+    if (fd < 0) {
+        char name[] = "/tmp/rig-pc-XXXXXX";
+        fd = mkostemp(name, O_CLOEXEC);
+        if (fd >= 0) unlink(name);
+    }
+    if (fd < 0 || ftruncate(fd, FILE_SIZE) != 0) fatal("no host file for the PC's memory");
+    return fd;
+}
+
+void* map(void* at, size_t size, off_t offset, int protection) {
+    const int fixed = at != nullptr ? MAP_FIXED : 0;
+    void* mapped = mmap(at, size, protection, MAP_SHARED | fixed, memory_fd, offset);
+    if (mapped == MAP_FAILED) fatal("cannot map the PC's memory");
+    return mapped;
+}
+
+void show_in_window(uint32_t linear) {
+    map(__rig_window_start, SEGMENT_SIZE, linear, PROT_READ | PROT_WRITE);
+    map(__rig_window_start + SEGMENT_SIZE, SEGMENT_SIZE, linear, PROT_READ | PROT_WRITE);
+    window_linear = linear;
+}
+
+// Before main: the memory, its wrap, and the near data as the linker left it (relocated,
+// not yet changed by anyone) kept aside for every load. Written by the kernel, so that a
+// sanitizer does not take the copy of the window's padding for an overflow.
+[[gnu::constructor]] void set_up_memory() {
+    if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) != 0) {
+        fatal("the near-data window does not start on a host page");
+    }
+    memory_fd = open_memory_file();
+    void* reserved = mmap(nullptr, MEMORY_SIZE + SEGMENT_SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED) fatal("no host address space for the PC's memory");
+    memory = static_cast<uint8_t*>(map(reserved, MEMORY_SIZE, 0, PROT_READ | PROT_WRITE));
+    map(memory + MEMORY_SIZE, SEGMENT_SIZE, 0, PROT_READ | PROT_WRITE);
+    if (syscall(SYS_pwrite64, memory_fd, __rig_window_start, used_bytes(), IMAGE_AT) != used_bytes()) {
+        fatal("cannot keep the near data as linked");
+    }
+    linked_image = static_cast<uint8_t*>(map(nullptr, SEGMENT_SIZE, IMAGE_AT, PROT_READ | PROT_WRITE));
+    show_in_window(static_cast<uint32_t>(PARKING_SEGMENT) << 4);
+    load_window_image();
+}
+
+}  // namespace
+
+[[noreturn]] void fatal(const char* what) {
+    std::fprintf(stderr, "emulated PC: %s\n", what);
+    std::abort();
+}
+
+uint16_t read16(uint32_t l) { return static_cast<uint16_t>(read8(l) | (read8(l + 1) << 8)); }
+
+void write16(uint32_t l, uint16_t value) {
+    write8(l, static_cast<uint8_t>(value));
+    write8(l + 1, static_cast<uint8_t>(value >> 8));
+}
+
+void copy_in(FarPtr destination, const void* source, uint32_t count) {
+    const auto* s = static_cast<const uint8_t*>(source);
+    if (uint8_t* span = contiguous(destination, count)) {
+        std::memcpy(span, s, count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) write8(destination.advanced(static_cast<uint16_t>(i)).linear(), s[i]);
+}
+
+void copy_out(void* destination, FarPtr source, uint32_t count) {
+    auto* d = static_cast<uint8_t*>(destination);
+    if (const uint8_t* span = contiguous(source, count)) {
+        std::memcpy(d, span, count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) d[i] = read8(source.advanced(static_cast<uint16_t>(i)).linear());
+}
+
+void clear_memory() {
+    if (fallocate(memory_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, MEMORY_SIZE) != 0) {
+        std::memset(memory, 0, MEMORY_SIZE);
+    }
+    show_in_window(static_cast<uint32_t>(PARKING_SEGMENT) << 4);
+}
+
+uint16_t data_segment_alignment() { return static_cast<uint16_t>(sysconf(_SC_PAGESIZE) / 16); }
+
+void place_window(uint16_t segment) {
+    const uint32_t at = static_cast<uint32_t>(segment) << 4;
+    if (at < VECTOR_TABLE_END || at + SEGMENT_SIZE > ROM_START) fatal("a data segment over the vectors or the ROM");
+    if (segment % data_segment_alignment() != 0) fatal("a data segment that does not start on a host page");
+    if (at != window_linear) show_in_window(at);
+}
+
+uint16_t window_segment() { return static_cast<uint16_t>(window_linear >> 4); }
+char* window_base() { return __rig_window_start; }
+uint32_t window_used() { return used_bytes(); }
+
+void load_window_image() {
+    std::memcpy(memory + window_linear + STACK_TOP, linked_image + STACK_TOP, used_bytes() - STACK_TOP);
+}
+
+uint16_t stack_pointer() { return sp; }
+void reset_stack() { sp = STACK_TOP; }
+
+// The emulated stack, for NearBuffer.
+char* take_stack(uint16_t size) {
+    const uint16_t rounded = static_cast<uint16_t>((size + 1u) & ~1u);
+    if (sp - STACK_BOTTOM < rounded) fatal("stack overflow in the data segment");
+    sp = static_cast<uint16_t>(sp - rounded);
+    return __rig_window_start + sp;
+}
+
+void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & ~1u)); }
+
+namespace {
+
+// The near-text pool: entries of a size word and the text's bytes, a size of 0 after the
+// last. Part of the near data, so it is in the image every load copies.
+constexpr uint16_t NEAR_TEXT_POOL_SIZE = 0x2000;
+RIG_NEAR uint8_t near_text_pool[NEAR_TEXT_POOL_SIZE];
+
+uint16_t entry_size(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] | (entry[1] << 8)); }
+
+}  // namespace
+
+uint16_t pool_text(const char* text, uint16_t size) {
+    const uint16_t pool = platform::near_offset(near_text_pool);
+    uint16_t at = 0;
+    for (; at + 2 <= NEAR_TEXT_POOL_SIZE && entry_size(near_text_pool + at) != 0;
+         at = static_cast<uint16_t>(at + 2 + entry_size(near_text_pool + at))) {
+        const uint16_t length = entry_size(near_text_pool + at);
+        if (length == size && std::memcmp(near_text_pool + at + 2, text, size) == 0) return static_cast<uint16_t>(pool + at + 2);
+    }
+    if (size == 0 || at + 2 + size + 2 > NEAR_TEXT_POOL_SIZE) fatal("the pool of near texts is full");
+    // In the data segment now shown, and in the image that later loads copy.
+    auto write_entry = [&](uint8_t* into) {
+        into[0] = static_cast<uint8_t>(size);
+        into[1] = static_cast<uint8_t>(size >> 8);
+        std::memcpy(into + 2, text, size);
+    };
+    write_entry(near_text_pool + at);
+    if (linked_image != nullptr) write_entry(linked_image + pool + at);
+    return static_cast<uint16_t>(pool + at + 2);
+}
+
+}  // namespace rig::emulated

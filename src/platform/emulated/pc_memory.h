@@ -1,0 +1,76 @@
+// The emulated PC's memory: 1 MiB, linear address = segment x 16 + offset, wrapping at
+// 1 MiB as on an 8086. It is one shared host mapping; the data segment's 64 KiB are mapped
+// a second time over the program's near-data window (its statics, constant texts and
+// stack, placed there by the linker), so the window is those bytes of the PC's memory and
+// not a copy of them. Every access sees the same byte whichever way it comes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/far_ptr.h"
+
+namespace rig::emulated {
+
+inline constexpr uint32_t MEMORY_SIZE = 0x100000;
+inline constexpr uint32_t SEGMENT_SIZE = 0x10000;
+
+namespace memory_layout {
+// MEMORY_SIZE bytes, followed by a second mapping of the first 64 KiB: a transfer that
+// crosses the 1 MiB wrap stays one piece of host memory.
+extern uint8_t* memory;
+}  // namespace memory_layout
+
+inline uint8_t* byte_at(uint32_t linear) { return memory_layout::memory + (linear & (MEMORY_SIZE - 1)); }
+inline uint8_t read8(uint32_t linear) { return *byte_at(linear); }
+inline void write8(uint32_t linear, uint8_t value) { *byte_at(linear) = value; }
+uint16_t read16(uint32_t linear);
+void write16(uint32_t linear, uint16_t value);
+
+// The host bytes behind `count` bytes from `at`, when the offset does not wrap inside them;
+// else null. Inline: every raise and every transfer asks.
+inline uint8_t* contiguous(FarPtr at, uint32_t count) {
+    if (count == 0 || at.offset + count > SEGMENT_SIZE) return nullptr;
+    return byte_at(at.linear());
+}
+
+// Copies between host memory and a segment:offset, advancing the offset alone.
+void copy_in(FarPtr destination, const void* source, uint32_t count);
+void copy_out(void* destination, FarPtr source, uint32_t count);
+
+// All memory zero again, without touching the pages (a new machine).
+void clear_memory();
+
+// The vector table (0-3FFh) and the ROM area (F0000h up): no data segment is placed over
+// them. Raises read the vector table directly.
+inline constexpr uint32_t VECTOR_TABLE_END = 0x400;
+inline constexpr uint32_t ROM_START = 0xF0000;
+
+// The data segment: which segment the near-data window shows. A data segment starts on a
+// host page (segment a multiple of `data_segment_alignment()` paragraphs).
+void place_window(uint16_t segment);
+uint16_t window_segment();
+uint16_t data_segment_alignment();
+char* window_base();
+// How much of the data segment the linked near data occupies, the stack (0-146Fh) included.
+uint32_t window_used();
+
+inline constexpr uint16_t STACK_TOP = 0x1470;
+inline constexpr uint16_t STACK_BOTTOM = 0x0C70;
+
+// Copies the near data as linked (statics at their initial values, BSS zero) into the
+// data segment now shown, as DOS loads an image afresh from its file.
+void load_window_image();
+
+// The emulated stack pointer within the data segment.
+uint16_t stack_pointer();
+void reset_stack();
+char* take_stack(uint16_t size);
+void give_stack(uint16_t size);
+
+// The offset of a copy of the text in the data segment's pool of near texts (one copy of
+// each distinct text, kept for every later load).
+uint16_t pool_text(const char* text, uint16_t size);
+
+[[noreturn]] void fatal(const char* what);
+
+}  // namespace rig::emulated
