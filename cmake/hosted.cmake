@@ -1,7 +1,7 @@
 # The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
 # and benchmarks.
 file(GLOB RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp)
-list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/host_main\\.cpp$")
+list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(host_main|dos_run)\\.cpp$")
 
 set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
 if(RIG_SANITIZE)
@@ -66,15 +66,16 @@ function(rig_near_object name)
   set(${name}_OBJECT ${joined} PARENT_SCOPE)
 endfunction()
 
-# librig: the system joined into one object, and the emulated PC beneath it. The start-up,
-# which calls the program's main, is an object of its own: a program that only boots the
-# PC and calls the library needs no main.
+# librig: the system and the emulated PC beneath it joined into one object. The start-up,
+# which calls the program's main, and running a program from it are an object of their
+# own: a program that only boots the PC and calls the library needs no main.
 set(RIG_START_SOURCES ${RIG_SYSTEM_SOURCES})
 list(FILTER RIG_START_SOURCES INCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
 list(FILTER RIG_SYSTEM_SOURCES EXCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
-rig_near_object(rig_system ${RIG_SYSTEM_SOURCES})
-rig_near_object(rig_start ${RIG_START_SOURCES})
-add_library(rig STATIC ${rig_system_OBJECT} ${rig_start_OBJECT} ${RIG_EMULATED_SOURCES})
+rig_near_object(rig_system ${RIG_SYSTEM_SOURCES} ${RIG_EMULATED_SOURCES})
+rig_near_object(rig_start ${RIG_START_SOURCES} src/platform/emulated/dos_run.cpp)
+add_library(rig STATIC ${rig_system_OBJECT} ${rig_start_OBJECT})
+set_target_properties(rig PROPERTIES LINKER_LANGUAGE CXX)
 target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 # Every program that links librig needs its data segment window.

@@ -1,12 +1,22 @@
 /* The system's objects joined into one (ld -r), all their data in the two sections that
    the data segment's window collects: near data by construction, whatever the compiler
-   named its sections. The objects are built with a section for each variable, so that a
-   sanitizer's own records (local labels of their own) can stay ordinary host data. */
+   named its sections. The objects are built with a section for each variable, so that the
+   emulated PC's own state (namespace rig::emulated, joined here so the optimiser can see
+   through a raise; by file too where the objects still have their names) and a
+   sanitizer's records (local labels) stay ordinary host data. */
 SECTIONS {
+  .rodata : {
+    *(.rodata*._ZN3rig8emulated* .rodata*._ZZN3rig8emulated*)
+    *platform/emulated/*(.rodata .rodata.*)
+  }
   .data.rel.local : {
+    *(.data*._ZN3rig8emulated* .data*._ZZN3rig8emulated*)
+    *platform/emulated/*(.data .data.*)
     *(.data..L* .data.rel.local..L* .data.rel.ro..L* .data.rel.ro.local..L*)
   }
   .bss : {
+    *(.bss*._ZN3rig8emulated* .bss*._ZZN3rig8emulated*)
+    *platform/emulated/*(.bss .bss.*)
     *(.bss..L* .bss.__odr_asan*)
   }
   rig_data : {

@@ -109,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t HEADER = 11;
     if (size < HEADER) return 0;
     const uint8_t routine = data[0];
-    const FarPtr a{word_at(data + 3), away_from_data(word_at(data + 1))};
+    const FarPtr a = rig::make_far(away_from_data(word_at(data + 1)), word_at(data + 3));
     const bool same_segment = (routine & 0x80) != 0;
-    const FarPtr b{word_at(data + 7), same_segment ? a.segment : away_from_data(word_at(data + 5))};
+    const FarPtr b = rig::make_far(same_segment ? a.segment : away_from_data(word_at(data + 5)), word_at(data + 7));
     const uint16_t count = word_at(data + 9);
     const uint8_t* bytes = data + HEADER;
     const size_t length = size - HEADER;

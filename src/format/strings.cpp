@@ -77,7 +77,7 @@ void take_counted_string(Text text, uint16_t limit, uint16_t newline_mode) {
 
 bool is_null(FarPtr p) { return p.offset == 0 && p.segment == 0; }
 
-FarPtr far_argument(const uint16_t* words) { return {words[0], words[1]}; }
+FarPtr far_argument(const uint16_t* words) { return make_far(words[1], words[0]); }
 
 }  // namespace
 

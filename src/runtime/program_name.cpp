@@ -25,7 +25,7 @@ char* program_base_name(char* buffer, uint16_t environment) {
         copy_text(buffer, "COMMAND");
         return buffer;
     }
-    FarPtr at{0, environment};
+    FarPtr at = make_far(environment, 0);
     // The variables end where two zero bytes meet; the offset stays inside the segment.
     while (platform::far_read16(at) != 0) {
         if (at.offset == 0xFFFE) return buffer;
@@ -48,7 +48,7 @@ char* program_base_name(char* buffer, uint16_t environment) {
 }
 
 char* own_program_name() {
-    const uint16_t environment = platform::far_read16({PSP_ENVIRONMENT, psp_segment});
+    const uint16_t environment = platform::far_read16(make_far(psp_segment, PSP_ENVIRONMENT));
     return program_base_name(program_name, environment);
 }
 

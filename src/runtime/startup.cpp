@@ -14,10 +14,10 @@ constexpr uint16_t PSP_PARAGRAPHS = 0x10;
 constexpr uint8_t TAIL_TEXT_LIMIT = COMMAND_TAIL_SIZE - 1;
 
 void copy_command_tail(uint16_t psp) {
-    uint8_t length = platform::far_read8({PSP_TAIL_LENGTH, psp});
+    uint8_t length = platform::far_read8(make_far(psp, PSP_TAIL_LENGTH));
     if (length > TAIL_TEXT_LIMIT) length = TAIL_TEXT_LIMIT;
     for (uint8_t i = 0; i < length; ++i) {
-        command_tail[i] = static_cast<char>(platform::far_read8({uint16_t(PSP_TAIL_TEXT + i), psp}));
+        command_tail[i] = static_cast<char>(platform::far_read8(make_far(psp, uint16_t(PSP_TAIL_TEXT + i))));
     }
     command_tail[length] = '\0';
 }

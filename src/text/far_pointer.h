@@ -10,11 +10,10 @@ namespace rig {
 
 constexpr uint16_t far_offset(FarPtr p) { return p.offset; }
 constexpr uint16_t far_segment(FarPtr p) { return p.segment; }
-constexpr FarPtr make_far(uint16_t segment, uint16_t offset) { return {offset, segment}; }
 
 // The offset's whole paragraphs moved into the segment (modulo 2^16): an offset of 0 to 15.
 constexpr FarPtr normalize_far(FarPtr p) {
-    return {static_cast<uint16_t>(p.offset & 0x000Fu), static_cast<uint16_t>(p.segment + (p.offset >> 4))};
+    return make_far(static_cast<uint16_t>(p.segment + (p.offset >> 4)), static_cast<uint16_t>(p.offset & 0x000Fu));
 }
 
 // The segment, or the data segment's value (the segment of every near object) for 0.

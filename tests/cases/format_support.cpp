@@ -44,8 +44,7 @@ char* near_fill(char c, uint16_t count) {
 }
 
 FarPtr far_to(const char* near, uint16_t shift) {
-    return {static_cast<uint16_t>(platform::near_offset(near) - shift * 16u),
-            static_cast<uint16_t>(platform::data_segment() + shift)};
+    return make_far(static_cast<uint16_t>(platform::data_segment() + shift), static_cast<uint16_t>(platform::near_offset(near) - shift * 16u));
 }
 
 uint16_t* argument_list(const char* format, const Args& a) {

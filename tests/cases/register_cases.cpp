@@ -189,7 +189,7 @@ void far_routine_by_zero_flag(Check& check) {
     sys_regs.far_routine = zero_flag_routine(false);
     check.equal(test_far_routine(), 1, "zero flag clear");
     check.equal(call_far_routine(), 0x5678, "AX of the other routine");
-    sys_regs.far_routine = {0, 0};
+    sys_regs.far_routine = make_far(0, 0);
     check.equal(call_far_routine(), 0, "no routine stored: nothing called");
     check.equal(test_far_routine(), 0, "no routine stored: no");
 }

@@ -106,7 +106,7 @@ void run_compare_case(const CompareCase& c, Check& check) {
 
 // ---- Moves, copies, lengths, uniformity, paths ----------------------------------------
 
-FarPtr far_of(char* p) { return {platform::near_offset(p), platform::data_segment()}; }
+FarPtr far_of(char* p) { return make_far(platform::data_segment(), platform::near_offset(p)); }
 
 void move_up_overlapping(Check& check) {
     Text text;
@@ -137,8 +137,7 @@ void move_direction_by_offsets(Check& check) {
     Text text;
     near_copy(text, "abcdefghij");
     const FarPtr source = far_of(text.data());
-    const FarPtr same_bytes_lower_segment = {static_cast<uint16_t>(source.offset + 16 + 2),
-                                             static_cast<uint16_t>(source.segment - 1)};
+    const FarPtr same_bytes_lower_segment = make_far(static_cast<uint16_t>(source.segment - 1), static_cast<uint16_t>(source.offset + 16 + 2));
     far_move(same_bytes_lower_segment, source, 5);
     check.text(text.data(), "ababcdehij", "copied from the last byte down");
 }

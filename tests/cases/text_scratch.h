@@ -17,7 +17,7 @@ FarPtr near_copy(platform::NearBuffer<N>& buffer, const char* text) {
     do {
         buffer.data()[i] = text[i];
     } while (text[i++] != '\0' && i < N);
-    return {platform::near_offset(buffer.data()), platform::data_segment()};
+    return make_far(platform::data_segment(), platform::near_offset(buffer.data()));
 }
 
 class ScratchSegment {
@@ -28,7 +28,7 @@ public:
     ScratchSegment& operator=(const ScratchSegment&) = delete;
 
     bool taken() const { return segment_ != 0; }
-    FarPtr at(uint16_t offset) const { return {offset, segment_}; }
+    FarPtr at(uint16_t offset) const { return make_far(segment_, offset); }
 
     // Writes `count` bytes from `offset` on, wrapping within the segment.
     void put(uint16_t offset, const char* bytes, uint16_t count) const;

@@ -89,7 +89,7 @@ void run_wrap_scenario(const WrapScenario& s, Check& check) {
     const ScratchSegment scratch;
     check.truth(scratch.taken(), "64 KiB of DOS memory");
     if (!scratch.taken()) return;
-    const FarPtr beyond = {0, static_cast<uint16_t>(scratch.at(0).segment + 0x1000)};
+    const FarPtr beyond = make_far(static_cast<uint16_t>(scratch.at(0).segment + 0x1000), 0);
     const uint8_t before = platform::far_read8(beyond);
     s.run(scratch, check);
     check.equal(platform::far_read8(beyond), before, "the next segment untouched");
@@ -104,11 +104,11 @@ struct NormalizeCase {
 };
 
 constexpr NormalizeCase normalize_cases[] = {
-    {"100h:123h", {0x0123, 0x0100}, {0x0003, 0x0112}},
-    {"FFFFh:FFFFh, the segment wraps", {0xFFFF, 0xFFFF}, {0x000F, 0x0FFE}},
-    {"already normal", {0x000F, 0x1234}, {0x000F, 0x1234}},
-    {"offset 10h", {0x0010, 0x0000}, {0x0000, 0x0001}},
-    {"null", {0, 0}, {0, 0}},
+    {"100h:123h", make_far(0x0100, 0x0123), make_far(0x0112, 0x0003)},
+    {"FFFFh:FFFFh, the segment wraps", make_far(0xFFFF, 0xFFFF), make_far(0x0FFE, 0x000F)},
+    {"already normal", make_far(0x1234, 0x000F), make_far(0x1234, 0x000F)},
+    {"offset 10h", make_far(0x0000, 0x0010), make_far(0x0001, 0x0000)},
+    {"null", make_far(0x0000, 0x0000), make_far(0x0000, 0x0000)},
 };
 
 void run_normalize_case(const NormalizeCase& c, Check& check) {
@@ -121,7 +121,7 @@ void pointer_parts(Check& check) {
     const FarPtr p = make_far(0x1234, 0x5678);
     check.equal(far_segment(p), 0x1234, "segment first");
     check.equal(far_offset(p), 0x5678, "then the offset");
-    check.truth(p == FarPtr{0x5678, 0x1234}, "the offset in the low word");
+    check.truth(p == make_far(0x1234, 0x5678), "the offset in the low word");
 }
 
 // The zero segment stands for the segment of every near object: a byte read through it
@@ -129,8 +129,8 @@ void pointer_parts(Check& check) {
 void zero_segment(Check& check) {
     check.equal(segment_or_data(0), platform::data_segment(), "0 gives the data segment");
     check.equal(segment_or_data(7), 7, "7 stays 7");
-    check.equal(far_segment_or_data({0x10, 0}), platform::data_segment(), "far pointer with segment 0");
-    check.equal(far_segment_or_data({0x10, 0xB800}), 0xB800, "far pointer with a segment");
+    check.equal(far_segment_or_data(make_far(0, 0x10)), platform::data_segment(), "far pointer with segment 0");
+    check.equal(far_segment_or_data(make_far(0xB800, 0x10)), 0xB800, "far pointer with a segment");
     platform::NearBuffer<2> near;
     near.data()[0] = 'n';
     near.data()[1] = 'N';

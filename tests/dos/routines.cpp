@@ -9,7 +9,7 @@ namespace rig::test {
 
 FarPtr zero_flag_routine(bool zero_flag) {
     const char* routine = zero_flag ? rig_zero_set_routine : rig_zero_clear_routine;
-    return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(routine)), platform::code_segment()};
+    return make_far(platform::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(routine)));
 }
 
 }  // namespace rig::test
@@ -19,7 +19,7 @@ extern "C" char rig_echo_bx_routine[];
 namespace rig::test {
 
 FarPtr echo_bx_routine() {
-    return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(rig_echo_bx_routine)), platform::code_segment()};
+    return make_far(platform::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(rig_echo_bx_routine)));
 }
 
 }  // namespace rig::test

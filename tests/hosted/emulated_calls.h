@@ -27,9 +27,10 @@ inline Reply raise(uint8_t vector, platform::Registers in) {
     return reply;
 }
 
-inline Reply dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t si = 0,
-                 uint16_t di = 0) {
-    return raise(0x21, {ax, bx, cx, dx, si, di, platform::data_segment(), 0});
+// INT 21h with the registers named; DS is the data segment unless the call names one.
+inline Reply dos(platform::Registers in) {
+    if (in.ds == 0) in.ds = platform::data_segment();
+    return raise(0x21, in);
 }
 
 // A text or bytes placed on the emulated stack for one call.
@@ -49,49 +50,55 @@ private:
 
 inline Reply dos_open(const std::string& path, uint8_t access) {
     Near text(path);
-    return dos(static_cast<uint16_t>(0x3D00 | access), 0, 0, text.offset());
+    return dos({.ax = static_cast<uint16_t>(0x3D00 | access), .dx = text.offset()});
 }
 
 inline Reply dos_create(const std::string& path, uint16_t attributes = 0) {
     Near text(path);
-    return dos(0x3C00, 0, attributes, text.offset());
+    return dos({.ax = 0x3C00, .cx = attributes, .dx = text.offset()});
 }
 
 inline Reply dos_delete(const std::string& path) {
     Near text(path);
-    return dos(0x4100, 0, 0, text.offset());
+    return dos({.ax = 0x4100, .dx = text.offset()});
 }
 
-inline Reply dos_close(uint16_t handle) { return dos(0x3E00, handle); }
+inline Reply dos_close(uint16_t handle) { return dos({.ax = 0x3E00, .bx = handle}); }
 
 inline Reply dos_seek(uint16_t handle, uint8_t mode, uint32_t offset) {
-    return dos(static_cast<uint16_t>(0x4200 | mode), handle, static_cast<uint16_t>(offset >> 16),
-               static_cast<uint16_t>(offset));
+    return dos({.ax = static_cast<uint16_t>(0x4200 | mode),
+                .bx = handle,
+                .cx = static_cast<uint16_t>(offset >> 16),
+                .dx = static_cast<uint16_t>(offset)});
 }
 
 // Writes the bytes through the handle; the reply's AX is the count written.
 inline Reply dos_write_bytes(uint16_t handle, const std::string& bytes) {
     Near text(bytes);
-    return dos(0x4000, handle, static_cast<uint16_t>(bytes.size()), text.offset());
+    return dos({.ax = 0x4000, .bx = handle, .cx = static_cast<uint16_t>(bytes.size()), .dx = text.offset()});
 }
 
 // Reads up to `count` bytes (at most 512) through the handle into `out`.
 inline Reply dos_read_bytes(uint16_t handle, uint16_t count, std::string& out) {
     Near buffer("");
-    const Reply reply = dos(0x3F00, handle, count, buffer.offset());
+    const Reply reply = dos({.ax = 0x3F00, .bx = handle, .cx = count, .dx = buffer.offset()});
     out.assign(buffer.data(), reply.carry ? 0 : reply.ax());
     return reply;
 }
 
 inline Reply dos_lock(uint16_t handle, uint8_t operation, uint32_t start, uint32_t length) {
-    return dos(static_cast<uint16_t>(0x5C00 | operation), handle, static_cast<uint16_t>(start >> 16),
-               static_cast<uint16_t>(start), static_cast<uint16_t>(length >> 16), static_cast<uint16_t>(length));
+    return dos({.ax = static_cast<uint16_t>(0x5C00 | operation),
+                .bx = handle,
+                .cx = static_cast<uint16_t>(start >> 16),
+                .dx = static_cast<uint16_t>(start),
+                .si = static_cast<uint16_t>(length >> 16),
+                .di = static_cast<uint16_t>(length)});
 }
 
 // As a DOS parent does before it runs a child: its own block cut to what it uses.
 inline void make_room_for_a_child(uint16_t keep_paragraphs = 0x200) {
-    const uint16_t psp = dos(0x6200).regs.bx;
-    raise(0x21, {0x4A00, keep_paragraphs, 0, 0, 0, 0, platform::data_segment(), psp});
+    const uint16_t psp = dos({.ax = 0x6200}).regs.bx;
+    raise(0x21, {.ax = 0x4A00, .bx = keep_paragraphs, .ds = platform::data_segment(), .es = psp});
 }
 
 }  // namespace rig::test

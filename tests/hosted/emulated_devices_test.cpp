@@ -81,7 +81,7 @@ TEST_F(PipeTest, AtTheEndReadsGiveNothing) {
 
 TEST_F(PipeTest, DuplicatesShareWhatWasRead) {
     send("one\r\ntwo\r\n");
-    const uint16_t copy = dos(0x4500, 0).ax();
+    const uint16_t copy = dos({.ax = 0x4500}).ax();
     EXPECT_EQ(read_input(5), "one\r\n");
     dos_seek(copy, 0, 0);
     std::string bytes;
@@ -105,7 +105,7 @@ TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
     const uint16_t far_segment = 0x5000;  // plain memory of the process's block
     uint32_t taken = 0;
     while (taken < total) {
-        const Reply reply = raise(0x21, {0x3F00, 0, 0xFFFF, 0, 0, 0, far_segment, 0});
+        const Reply reply = raise(0x21, {.ax = 0x3F00, .cx = 0xFFFF, .ds = far_segment});
         ASSERT_FALSE(reply.carry);
         ASSERT_NE(reply.ax(), 0);
         taken += reply.ax();
@@ -116,7 +116,7 @@ TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
 
     const uint32_t oldest = total - 0x10000;
     dos_seek(0, 0, oldest);
-    const Reply back = raise(0x21, {0x3F00, 0, 0xFFFF, 0, 0, 0, far_segment, 0});
+    const Reply back = raise(0x21, {.ax = 0x3F00, .cx = 0xFFFF, .ds = far_segment});
     ASSERT_FALSE(back.carry);
     EXPECT_EQ(back.ax(), 0xFFFF);
     for (uint32_t i = 0; i < 0xFFFF; i += 0x1001) {
@@ -124,7 +124,7 @@ TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
         EXPECT_EQ(emulated::read8((far_segment << 4) + i), static_cast<uint8_t>(at * 7 + at / 256)) << at;
     }
     dos_seek(0, 0, oldest - 1);
-    const Reply too_far = raise(0x21, {0x3F00, 0, 16, 0, 0, 0, far_segment, 0});
+    const Reply too_far = raise(0x21, {.ax = 0x3F00, .cx = 16, .ds = far_segment});
     EXPECT_TRUE(too_far.carry) << "a byte no longer kept is never made up";
     EXPECT_EQ(too_far.ax(), 30);
 }

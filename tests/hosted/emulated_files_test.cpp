@@ -298,7 +298,7 @@ TEST(HandleTable, SeekKeepsUnsignedPositions) {
 TEST(HandleTable, DuplicatesShareThePosition) {
     TestMachine machine;
     const uint16_t file = dos_create("DUP.TXT").ax();
-    const Reply copy = dos(0x4500, file);
+    const Reply copy = dos({.ax = 0x4500, .bx = file});
     ASSERT_FALSE(copy.carry);
     dos_write_bytes(file, "abc");
     EXPECT_EQ(dos_seek(copy.ax(), 1, 0).dx_ax(), 3u);
@@ -306,7 +306,7 @@ TEST(HandleTable, DuplicatesShareThePosition) {
     EXPECT_EQ(dos_write_bytes(copy.ax(), "def").ax(), 3);
     dos_close(copy.ax());
     EXPECT_EQ(contents(machine.host_path("DUP.TXT")), "abcdef");
-    const Reply gone = dos(0x4500, file);
+    const Reply gone = dos({.ax = 0x4500, .bx = file});
     EXPECT_TRUE(gone.carry);
     EXPECT_EQ(gone.ax(), 6);
 }
@@ -314,16 +314,16 @@ TEST(HandleTable, DuplicatesShareThePosition) {
 TEST(HandleTable, ForceDuplicateRedirectsAStandardHandle) {
     TestMachine machine;
     const uint16_t file = dos_create("ERR.TXT").ax();
-    EXPECT_FALSE(dos(0x4600, file, 2).carry);
+    EXPECT_FALSE(dos({.ax = 0x4600, .bx = file, .cx = 2}).carry);
     dos_close(file);
     dos_write_bytes(2, "to the file");
     EXPECT_EQ(contents(machine.host_path("ERR.TXT")), "to the file");
-    EXPECT_FALSE(dos(0x4600, 2, 2).carry) << "onto itself: nothing changes";
+    EXPECT_FALSE(dos({.ax = 0x4600, .bx = 2, .cx = 2}).carry) << "onto itself: nothing changes";
     EXPECT_EQ(dos_write_bytes(2, "!").ax(), 1);
-    const Reply past_table = dos(0x4600, 2, 20);
+    const Reply past_table = dos({.ax = 0x4600, .bx = 2, .cx = 20});
     EXPECT_TRUE(past_table.carry);
     EXPECT_EQ(past_table.ax(), 6);
-    const Reply from_closed = dos(0x4600, 15, 3);
+    const Reply from_closed = dos({.ax = 0x4600, .bx = 15, .cx = 3});
     EXPECT_TRUE(from_closed.carry);
     EXPECT_EQ(from_closed.ax(), 6);
 }
@@ -337,7 +337,7 @@ TEST(HandleTable, ProcessEndClosesItsHandles) {
     TestMachine machine(config);
     set_program([](int16_t, char**) -> int16_t {
         const uint16_t file = dos_create("LEFT.TXT").ax();
-        dos(0x4600, file, 1);
+        dos({.ax = 0x4600, .bx = file, .cx = 1});
         return 0;
     });
     const char* const argv[] = {"left", nullptr};

@@ -91,7 +91,7 @@ TEST_F(LockTest, HandlesOpenedApartContend) {
 
 TEST_F(LockTest, RegionsUnlockOnlyAsLocked) {
     const uint16_t file = open_shared(2);
-    const uint16_t copy = dos(0x4500, file).ax();
+    const uint16_t copy = dos({.ax = 0x4500, .bx = file}).ax();
     EXPECT_FALSE(dos_lock(file, LOCK, 100, 50).carry);
     EXPECT_EQ(dos_lock(file, LOCK, 120, 10).ax(), 33) << "locked twice";
     EXPECT_EQ(dos_lock(file, UNLOCK, 100, 10).ax(), 33) << "part of a region";
@@ -103,7 +103,7 @@ TEST_F(LockTest, RegionsUnlockOnlyAsLocked) {
 
 TEST_F(LockTest, WhatCannotBeLocked) {
     const uint16_t file = open_shared(2);
-    const Reply function_2 = dos(0x5C02, file, 0, 0, 0, 10);
+    const Reply function_2 = dos({.ax = 0x5C02, .bx = file, .di = 10});
     EXPECT_TRUE(function_2.carry);
     EXPECT_EQ(function_2.ax(), 1);
     const Reply closed = dos_lock(19, LOCK, 0, 10);

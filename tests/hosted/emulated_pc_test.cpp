@@ -27,10 +27,10 @@ struct AddressCase {
 };
 
 constexpr AddressCase address_cases[] = {
-    {"FFFF:0010 wraps to 0", {0x0010, 0xFFFF}, 0x00000},
-    {"FFFF:FFFF wraps to FFEFh", {0xFFFF, 0xFFFF}, 0x0FFEF},
-    {"F000:FFFF is the last byte", {0xFFFF, 0xF000}, 0xFFFFF},
-    {"1234:5678", {0x5678, 0x1234}, 0x179B8},
+    {"FFFF:0010 wraps to 0", make_far(0xFFFF, 0x0010), 0x00000},
+    {"FFFF:FFFF wraps to FFEFh", make_far(0xFFFF, 0xFFFF), 0x0FFEF},
+    {"F000:FFFF is the last byte", make_far(0xF000, 0xFFFF), 0xFFFFF},
+    {"1234:5678", make_far(0x1234, 0x5678), 0x179B8},
 };
 
 class AddressTest : public testing::TestWithParam<AddressCase> {};
@@ -52,12 +52,12 @@ TEST(MemoryCopies, AcrossEveryEdge) {
     TestMachine machine;
     const uint16_t window = emulated::window_segment();
     const FarPtr starts[] = {
-        {0x0008, 0xFFFF},                                  // across 1 MiB
-        {0xFFF8, 0x3000},                                  // the offset wraps in its segment
-        {0x0078, static_cast<uint16_t>(window - 8)},       // into the window from below
-        {0xFFF8, window},                                  // the window's last bytes, then its first
-        {0x0100, window},                                  // inside the window
-        {0x0078, static_cast<uint16_t>(window + 0x0FFF)},  // out of the window's top
+        make_far(0xFFFF, 0x0008),                                  // across 1 MiB
+        make_far(0x3000, 0xFFF8),                                  // the offset wraps in its segment
+        make_far(static_cast<uint16_t>(window - 8), 0x0078),       // into the window from below
+        make_far(window, 0xFFF8),                                  // the window's last bytes, then its first
+        make_far(window, 0x0100),                                  // inside the window
+        make_far(static_cast<uint16_t>(window + 0x0FFF), 0x0078),  // out of the window's top
     };
     for (const FarPtr at : starts) {
         uint8_t pattern[16];
@@ -70,7 +70,7 @@ TEST(MemoryCopies, AcrossEveryEdge) {
         emulated::copy_out(back, at, sizeof back);
         EXPECT_EQ(std::memcmp(back, pattern, sizeof back), 0);
     }
-    platform::far_write8({0x0123, window}, 0x77);
+    platform::far_write8(make_far(window, 0x0123), 0x77);
     EXPECT_EQ(static_cast<uint8_t>(emulated::window_base()[0x123]), 0x77) << "the window is the data segment";
 }
 
@@ -89,16 +89,16 @@ void version_hook(emulated::Cpu& cpu, void*) {
 
 TEST(Vectors, HookChainsToThePreviousHandler) {
     TestMachine machine;
-    const Reply old = dos(0x3521);
-    previous_dos = {old.regs.bx, old.regs.es};
+    const Reply old = dos({.ax = 0x3521});
+    previous_dos = make_far(old.regs.es, old.regs.bx);
     const FarPtr hook = emulated::install_routine(version_hook, nullptr);
-    raise(0x21, {0x2521, 0, 0, hook.offset, 0, 0, hook.segment, 0});
-    EXPECT_EQ(dos(0x3000).ax(), 0x0A07) << "the hook answers";
-    EXPECT_EQ(dos(0x6200).regs.bx, emulated::current_process().psp) << "the old handler answers through it";
-    const Reply now = dos(0x3521);
-    EXPECT_EQ((FarPtr{now.regs.bx, now.regs.es}), hook);
+    raise(0x21, {.ax = 0x2521, .dx = hook.offset, .ds = hook.segment});
+    EXPECT_EQ(dos({.ax = 0x3000}).ax(), 0x0A07) << "the hook answers";
+    EXPECT_EQ(dos({.ax = 0x6200}).regs.bx, emulated::current_process().psp) << "the old handler answers through it";
+    const Reply now = dos({.ax = 0x3521});
+    EXPECT_EQ((make_far(now.regs.es, now.regs.bx)), hook);
     emulated::set_vector(0x21, previous_dos);
-    EXPECT_EQ(dos(0x3000).ax(), 0x0005);
+    EXPECT_EQ(dos({.ax = 0x3000}).ax(), 0x0005);
 }
 
 struct IretCase {
@@ -108,9 +108,9 @@ struct IretCase {
 
 // The BIOS's IRET byte; plain memory; a marker naming no routine.
 constexpr IretCase iret_cases[] = {
-    {"the BIOS IRET", {0xFF53, 0xF000}},
-    {"plain memory", {0x0000, 0x4000}},
-    {"a marker with no routine", {0x0000, 0x4100}},
+    {"the BIOS IRET", make_far(0xF000, 0xFF53)},
+    {"plain memory", make_far(0x4000, 0x0000)},
+    {"a marker with no routine", make_far(0x4100, 0x0000)},
 };
 
 class IretTest : public testing::TestWithParam<IretCase> {};
@@ -119,9 +119,10 @@ TEST_P(IretTest, ChangesNothing) {
     TestMachine machine;
     const FarPtr handler = GetParam().handler;
     const uint8_t bogus_marker[] = {0xFE, 0x38, 0xFF, 0xFF};
-    emulated::copy_in({0x0000, 0x4100}, bogus_marker, sizeof bogus_marker);
+    emulated::copy_in(make_far(0x4100, 0x0000), bogus_marker, sizeof bogus_marker);
     emulated::set_vector(0x66, handler);
-    const platform::Registers in{0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888};
+    const platform::Registers in{
+        .ax = 0x1111, .bx = 0x2222, .cx = 0x3333, .dx = 0x4444, .si = 0x5555, .di = 0x6666, .ds = 0x7777, .es = 0x8888};
     const uint16_t flags_before = emulated::current_flags();
     platform::Registers out{};
     uint16_t flags = 0;
@@ -174,7 +175,7 @@ struct Seen {
 };
 Seen seen;
 
-uint8_t at(uint16_t segment, uint16_t offset) { return platform::far_read8({offset, segment}); }
+uint8_t at(uint16_t segment, uint16_t offset) { return platform::far_read8(make_far(segment, offset)); }
 
 int16_t record_process(int16_t, char**) {
     seen = {};
@@ -184,7 +185,7 @@ int16_t record_process(int16_t, char**) {
         seen.tail += static_cast<char>(at(psp_segment, i));
         if (at(psp_segment, i) == '\r') break;
     }
-    const uint16_t environment = platform::far_read16({0x2C, psp_segment});
+    const uint16_t environment = platform::far_read16(make_far(psp_segment, 0x2C));
     for (uint16_t i = 0; environment != 0 && i < 256; ++i) seen.environment.push_back(at(environment, i));
     seen.code = platform::code_segment();
     seen.image_block = image_block_segment;
@@ -261,13 +262,13 @@ TEST_F(LoaderTest, ResidentProgramStaysForTheNext) {
     set_program([](int16_t, char**) -> int16_t {
         resident_psp = psp_segment;
         const FarPtr hook = emulated::install_routine([](emulated::Cpu& cpu, void*) { cpu.regs.ax = 0x7272; }, nullptr);
-        raise(0x21, {0x2561, 0, 0, hook.offset, 0, 0, hook.segment, 0});
+        raise(0x21, {.ax = 0x2561, .dx = hook.offset, .ds = hook.segment});
         stay_resident(3);
     });
     const emulated::ExitRecord resident = run({"tsr"});
     EXPECT_TRUE(resident.resident);
     EXPECT_EQ(resident.status, 3);
-    EXPECT_EQ(dos(0x4D00).ax(), 0x0303) << "4Dh: stayed resident, status 3";
+    EXPECT_EQ(dos({.ax = 0x4D00}).ax(), 0x0303) << "4Dh: stayed resident, status 3";
 
     set_program([](int16_t, char**) -> int16_t {
         const uint16_t answer = raise(0x61, {}).ax();
@@ -285,25 +286,25 @@ TEST_F(LoaderTest, ResidentProgramStaysForTheNext) {
 TEST(Arena, AllocateFreeResize) {
     TestMachine machine;
     make_room_for_a_child();
-    const Reply all = dos(0x4800, 0xFFFF);
+    const Reply all = dos({.ax = 0x4800, .bx = 0xFFFF});
     EXPECT_TRUE(all.carry);
     EXPECT_EQ(all.ax(), 8);
     const uint16_t largest = all.regs.bx;
     EXPECT_GT(largest, 0x1000);
-    const Reply taken = dos(0x4800, largest);
+    const Reply taken = dos({.ax = 0x4800, .bx = largest});
     ASSERT_FALSE(taken.carry) << "the largest block told can be had";
-    const Reply none_left = dos(0x4800, 1);
+    const Reply none_left = dos({.ax = 0x4800, .bx = 1});
     EXPECT_TRUE(none_left.carry);
     EXPECT_EQ(none_left.regs.bx, 0);
     const uint16_t block = taken.ax();
-    EXPECT_FALSE(raise(0x21, {0x4A00, 0x100, 0, 0, 0, 0, 0, block}).carry) << "shrink";
-    const Reply grow = raise(0x21, {0x4A00, 0xFFFF, 0, 0, 0, 0, 0, block});
+    EXPECT_FALSE(raise(0x21, {.ax = 0x4A00, .bx = 0x100, .es = block}).carry) << "shrink";
+    const Reply grow = raise(0x21, {.ax = 0x4A00, .bx = 0xFFFF, .es = block});
     EXPECT_TRUE(grow.carry);
     EXPECT_EQ(grow.ax(), 8);
     EXPECT_EQ(grow.regs.bx, largest) << "as far as the free block behind reaches";
-    EXPECT_FALSE(raise(0x21, {0x4900, 0, 0, 0, 0, 0, 0, block}).carry);
-    EXPECT_EQ(dos(0x4800, 0xFFFF).regs.bx, largest) << "freed blocks join again";
-    const Reply bogus = raise(0x21, {0x4900, 0, 0, 0, 0, 0, 0, 0x1234});
+    EXPECT_FALSE(raise(0x21, {.ax = 0x4900, .es = block}).carry);
+    EXPECT_EQ(dos({.ax = 0x4800, .bx = 0xFFFF}).regs.bx, largest) << "freed blocks join again";
+    const Reply bogus = raise(0x21, {.ax = 0x4900, .es = 0x1234});
     EXPECT_TRUE(bogus.carry);
     EXPECT_EQ(bogus.ax(), 9);
 }

@@ -14,11 +14,11 @@ TEST(FormatEngineHosted, FarTextWrapsWithinItsSegment) {
     const auto segment = static_cast<uint16_t>(platform::data_segment() + 0x1000);
     const char bytes[] = {'a', 'b', 'c', 'd', '\0'};
     for (uint16_t i = 0; i < sizeof bytes; ++i) {
-        platform::far_write8(FarPtr{0xFFFE, segment}.advanced(i), static_cast<uint8_t>(bytes[i]));
+        platform::far_write8(make_far(segment, 0xFFFE).advanced(i), static_cast<uint8_t>(bytes[i]));
     }
-    platform::far_write8(FarPtr{0x0000, static_cast<uint16_t>(segment + 0x1000)}, 'X');  // the next 64 KiB
+    platform::far_write8(make_far(static_cast<uint16_t>(segment + 0x1000), 0x0000), 'X');  // the next 64 KiB
     char out[16];
-    EXPECT_EQ(format_string(out, platform::near_text<"%LS">(), FarPtr{0xFFFE, segment}), 4);
+    EXPECT_EQ(format_string(out, platform::near_text<"%LS">(), make_far(segment, 0xFFFE)), 4);
     EXPECT_STREQ(out, "abcd");
 }
 

@@ -48,7 +48,7 @@ TEST(CaseConversion, EveryCodeAsToupperAndTolowerChangeIt) {
         const bool upper = round == 0;
         for (int code = 1; code < 256; ++code) text.data()[code - 1] = static_cast<char>(code);
         text.data()[255] = '\0';
-        const FarPtr p{platform::near_offset(text.data()), platform::data_segment()};
+        const FarPtr p = make_far(platform::data_segment(), platform::near_offset(text.data()));
         upper ? str_upper(p) : str_lower(p);
         for (int code = 1; code < 256; ++code) {
             const int expected = upper ? std::toupper(code) : std::tolower(code);

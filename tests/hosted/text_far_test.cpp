@@ -34,7 +34,7 @@ protected:
         mirror_.assign(SEGMENT_SIZE, 0);
     }
 
-    FarPtr at(uint16_t offset) const { return {offset, segment_}; }
+    FarPtr at(uint16_t offset) const { return make_far(segment_, offset); }
 
     // Random bytes from a small alphabet, so that long equal runs and NULs are common.
     void fill(std::mt19937& rng, const char* alphabet) {
@@ -93,7 +93,7 @@ TEST_F(FarRoutines, BlockComparisonAsMemcmp) {
 // Blocks that first differ beyond position 32767 (one in the next segment) still give the
 // right sign; the position is told as 32767.
 TEST_F(FarRoutines, FarDifferencesKeepTheirSign) {
-    const FarPtr other{0, static_cast<uint16_t>(segment_ + 0x1000)};
+    const FarPtr other = make_far(static_cast<uint16_t>(segment_ + 0x1000), 0);
     const std::vector<uint8_t> same(SEGMENT_SIZE, 'q');
     for (const uint16_t position : {1, 32766, 32767, 32768, 40000, 65535}) {
         for (const bool smaller : {true, false}) {

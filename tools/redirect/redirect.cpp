@@ -14,12 +14,14 @@ namespace {
 constexpr int16_t OUTPUT = 1;
 constexpr int16_t ERROR_OUTPUT = 2;
 
-struct [[gnu::packed]] ExecBlock {
+// DOS's parameter block for 4B00h: words all, so it needs no packing.
+struct ExecBlock {
     uint16_t environment;  // 0: a copy of ours
     rig::FarPtr tail;
     rig::FarPtr fcb1;
     rig::FarPtr fcb2;
 };
+static_assert(sizeof(ExecBlock) == 14, "the exec parameter block is 14 bytes");
 
 char tail[128];
 uint8_t empty_fcb[16];
@@ -71,8 +73,8 @@ int16_t rig::main(int16_t argc, char** argv) {
     dos(0x3E00, file, 0, nullptr, failed);
     build_tail(static_cast<int16_t>(argc - 3), argv + 3);
     const uint16_t ds = platform::data_segment();
-    const ExecBlock block{0, {platform::near_offset(tail), ds}, {platform::near_offset(empty_fcb), ds},
-                          {platform::near_offset(empty_fcb), ds}};
+    const ExecBlock block{0, make_far(ds, platform::near_offset(tail)), make_far(ds, platform::near_offset(empty_fcb)),
+                          make_far(ds, platform::near_offset(empty_fcb))};
     if ((rig_exec(argv[2], &block) >> 16) != 0) fail("cannot run the program\r\n");
     const uint8_t code = low_byte(dos(0x4D00, 0, 0, nullptr, failed));
     print_code(code);

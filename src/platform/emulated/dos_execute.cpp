@@ -73,14 +73,14 @@ uint16_t build_environment(uint16_t owner) {
     for (const char* const* t = texts; t != nullptr && *t != nullptr; ++t) {
         const uint32_t length = text_size(*t);
         if (at + length + reserved > size) continue;
-        copy_in({static_cast<uint16_t>(at), segment}, *t, length);
+        copy_in(make_far(segment, static_cast<uint16_t>(at)), *t, length);
         at += length;
     }
     if (at == 0) write8((segment << 4) + at++, 0);  // an empty list still has its end
     write8((segment << 4) + at++, 0);
     write16((segment << 4) + at, 1);
     at += 2;
-    copy_in({static_cast<uint16_t>(at), segment}, path, text_size(path));
+    copy_in(make_far(segment, static_cast<uint16_t>(at)), path, text_size(path));
     return segment;
 }
 
@@ -99,7 +99,7 @@ void build_psp(uint16_t psp, uint16_t end, uint16_t environment, int argc, const
         for (const char* p = argv[i]; *p != '\0' && length < TAIL_LIMIT; ++p) tail[length++] = *p;
     }
     write8(at + 0x80, static_cast<uint8_t>(length));
-    copy_in({0x81, psp}, tail, length);
+    copy_in(make_far(psp, 0x81), tail, length);
     write8(at + 0x81 + length, '\r');
 }
 

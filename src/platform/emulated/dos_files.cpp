@@ -72,7 +72,7 @@ void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
     const int handle = free_handle();
     if (handle < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
     uint16_t error = 0;
-    const int fd = open_dos_file({cpu.regs.dx, cpu.regs.ds}, access, creation, read_only, error);
+    const int fd = open_dos_file(make_far(cpu.regs.ds, cpu.regs.dx), access, creation, read_only, error);
     if (fd < 0) return cpu.fail(error);
     HostKind kind = HostKind::file;
     host_kind(fd, kind);
@@ -94,7 +94,7 @@ void cut_at_position(Cpu& cpu, const OpenFile& file) {
 }
 
 void read_file(Cpu& cpu, const OpenFile& file) {
-    const FarPtr into{cpu.regs.dx, cpu.regs.ds};
+    const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
     const uint16_t count = cpu.regs.cx;
     uint8_t* span = contiguous(into, count);
     const ssize_t n = host_read(file.fd, span != nullptr ? span : scratch, count);
@@ -165,7 +165,7 @@ void read_handle(Cpu& cpu) {
     if (!file->readable) return cpu.fail(ACCESS_DENIED);
     if (!file->is_device()) return read_file(cpu, *file);
     uint16_t error = 0;
-    const int32_t n = device_read(*file, {cpu.regs.dx, cpu.regs.ds}, cpu.regs.cx, error);
+    const int32_t n = device_read(*file, make_far(cpu.regs.ds, cpu.regs.dx), cpu.regs.cx, error);
     if (n < 0) return cpu.fail(error);
     succeed_with(cpu, static_cast<uint16_t>(n));
 }
@@ -176,7 +176,7 @@ void write_handle(Cpu& cpu) {
     if (!file->writable) return cpu.fail(ACCESS_DENIED);
     const uint16_t count = cpu.regs.cx;
     if (count == 0) return file->is_device() ? succeed_with(cpu, 0) : cut_at_position(cpu, *file);
-    const FarPtr from{cpu.regs.dx, cpu.regs.ds};
+    const FarPtr from = make_far(cpu.regs.ds, cpu.regs.dx);
     const uint8_t* span = contiguous(from, count);
     if (span == nullptr) {
         copy_out(scratch, from, count);
@@ -193,7 +193,7 @@ void write_handle(Cpu& cpu) {
 }
 
 void delete_file(Cpu& cpu) {
-    const uint16_t code = delete_dos_file({cpu.regs.dx, cpu.regs.ds});
+    const uint16_t code = delete_dos_file(make_far(cpu.regs.ds, cpu.regs.dx));
     if (code != 0) return cpu.fail(code);
     cpu.succeed();
 }

@@ -25,7 +25,7 @@ void get_return_code(Cpu& cpu) {
     cpu.succeed();
 }
 
-void set_vector(Cpu& cpu) { emulated::set_vector(cpu.al(), {cpu.regs.dx, cpu.regs.ds}); }
+void set_vector(Cpu& cpu) { emulated::set_vector(cpu.al(), make_far(cpu.regs.ds, cpu.regs.dx)); }
 
 void get_vector(Cpu& cpu) {
     const FarPtr handler = emulated::get_vector(cpu.al());
@@ -43,7 +43,7 @@ void machine_name(Cpu& cpu) {
     name[15] = '\0';
     const size_t length = std::strlen(config.machine_name);
     std::memcpy(name, config.machine_name, length < 15 ? length : 15);
-    copy_in({cpu.regs.dx, cpu.regs.ds}, name, sizeof name);
+    copy_in(make_far(cpu.regs.ds, cpu.regs.dx), name, sizeof name);
     cpu.regs.cx = static_cast<uint16_t>(0x0100 | config.machine_name_number);
     cpu.succeed();
 }

@@ -154,12 +154,24 @@ char* take_stack(uint16_t size) {
 
 void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & ~1u)); }
 
-namespace {
+}  // namespace rig::emulated
 
 // The near-text pool: entries of a size word and the text's bytes, a size of 0 after the
-// last. Part of the near data, so it is in the image every load copies.
+// last. Near data of the program (not the PC's state), so it is in the image every load
+// copies.
+namespace rig::platform {
+namespace {
 constexpr uint16_t NEAR_TEXT_POOL_SIZE = 0x2000;
 RIG_NEAR uint8_t near_text_pool[NEAR_TEXT_POOL_SIZE];
+}  // namespace
+}  // namespace rig::platform
+
+namespace rig::emulated {
+
+namespace {
+
+using platform::NEAR_TEXT_POOL_SIZE;
+using platform::near_text_pool;
 
 uint16_t entry_size(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] | (entry[1] << 8)); }
 

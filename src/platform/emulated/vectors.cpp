@@ -30,7 +30,7 @@ FarPtr install_routine(NativeRoutine routine, void* context) {
     if (routine_count == MAX_ROUTINES) fatal("too many native routines");
     const uint16_t number = routine_count++;
     routines[number] = {routine, context};
-    const FarPtr at{static_cast<uint16_t>(FIRST_MARKER + number * 4), ROM_SEGMENT};
+    const FarPtr at = make_far(ROM_SEGMENT, static_cast<uint16_t>(FIRST_MARKER + number * 4));
     write8(at.linear(), MARKER_0);
     write8(at.linear() + 1, MARKER_1);
     write16(at.linear() + 2, number);
@@ -52,7 +52,7 @@ uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] |
 // Read on every raise, straight from plain memory, where the vector table always lies.
 FarPtr get_vector(uint8_t number) {
     const uint8_t* slot = memory_layout::memory + number * 4u;
-    return {word_at(slot), word_at(slot + 2)};
+    return make_far(word_at(slot + 2), word_at(slot));
 }
 
 void set_vector(uint8_t number, FarPtr handler) {

@@ -9,8 +9,8 @@ extern "C" uint32_t rig_far_call(rig::FarPtr routine, uint16_t ah);
 namespace rig::platform {
 
 void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
-    const FarPtr slot{static_cast<uint16_t>(vector * 4u), 0};
-    const FarPtr handler{far_read16(slot), far_read16(slot.advanced(2))};
+    const FarPtr slot = make_far(0, static_cast<uint16_t>(vector * 4u));
+    const FarPtr handler = make_far(far_read16(slot.advanced(2)), far_read16(slot));
     uint16_t result[9];
     rig_far_interrupt(handler, &in, result);
     out = {result[0], result[1], result[2], result[3],
