@@ -6,7 +6,11 @@ ARGS ?=
 
 # Debian packages the build and the tests need; installed only when missing.
 TEST_PACKAGES := cmake ninja-build g++ libc6-dev-i386 libgtest-dev dosbox
-CI_PACKAGES := clang libclang-rt-14-dev
+CI_PACKAGES := clang
+# The sanitizer and libFuzzer runtimes of the clang++ that is installed (by then): for clang N
+# libclang-rt-N-dev; before clang 14 Debian shipped them in libclang-common-N-dev.
+CLANG_RUNTIME = $$(v=$$(clang++ -dumpversion 2>/dev/null | cut -d. -f1); \
+    [ -z "$$v" ] || { [ "$$v" -ge 14 ] && echo libclang-rt-$$v-dev || echo libclang-common-$$v-dev; })
 BENCH_PACKAGES := libbenchmark-dev libfmt-dev
 
 .PHONY: all setup test run bench hosted dos asan fuzz-smoke clean
@@ -27,6 +31,7 @@ endef
 
 setup:
 	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)))
+	$(if $(CI),$(call install_missing,$(CLANG_RUNTIME)))
 
 hosted: setup
 	cmake --preset default >/dev/null
@@ -53,8 +58,8 @@ test: hosted dos
 	ctest --preset dos
 
 run: hosted
-	@if [ -x build/default/rigerr ]; then ./build/default/rigerr $(ARGS); \
-	else echo "rigerr is not built yet: the reporter itself is still to come"; fi
+	@[ -x build/default/rigerr ] || { echo "*** build/default/rigerr was not built (is src/report/main.cpp there?)" >&2; exit 1; }
+	./build/default/rigerr $(ARGS)
 
 bench:
 	$(call install_missing,cmake ninja-build g++ $(BENCH_PACKAGES))

@@ -8,17 +8,35 @@
 
 namespace rig::test {
 
+// What a failed check saw. `number`: two values; `truth`: a condition that did not hold;
+// `bytes` and `text`: the first position where two areas differ and the byte found at it
+// in each (for texts, the texts too).
+struct Failure {
+    enum class Kind : uint8_t { number, truth, bytes, text };
+    Kind kind;
+    const char* what;
+    int32_t actual;
+    int32_t expected;
+    uint16_t position;
+    const char* actual_text;
+    const char* expected_text;
+};
+
+// The failure as one line, cut to fit `size` bytes with its NUL. Freestanding, so that
+// both legs print the same line.
+void describe(const Failure& failure, char* line, uint16_t size);
+
 class Check {
 public:
-    using Sink = void (*)(void* context, const char* what, int32_t actual, int32_t expected);
+    using Sink = void (*)(void* context, const Failure& failure);
 
     Check(Sink sink, void* context) : sink_(sink), context_(context) {}
 
     void equal(int32_t actual, int32_t expected, const char* what) {
-        if (actual != expected) fail(what, actual, expected);
+        if (actual != expected) fail({Failure::Kind::number, what, actual, expected, 0, nullptr, nullptr});
     }
     void truth(bool holds, const char* what) {
-        if (!holds) fail(what, 0, 1);
+        if (!holds) fail({Failure::Kind::truth, what, 0, 1, 0, nullptr, nullptr});
     }
     // The first `count` bytes of two areas; reports the first position that differs.
     void bytes(const void* actual, const void* expected, uint16_t count, const char* what);
@@ -28,9 +46,9 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    void fail(const char* what, int32_t actual, int32_t expected) {
+    void fail(const Failure& failure) {
         failed_ = true;
-        sink_(context_, what, actual, expected);
+        sink_(context_, failure);
     }
 
     Sink sink_;

@@ -3,6 +3,8 @@
 
 namespace rig::test {
 
+extern const Suite check_suite;
+extern const Suite check_line_suite;
 extern const Suite error_table_suite;
 extern const Suite register_suite;
 extern const Suite reader_suite;
@@ -20,6 +22,8 @@ extern const Suite format_scenario_suite;
 extern const Suite format_print_suite;
 
 const Suite* const all_suites[] = {
+    &check_suite,
+    &check_line_suite,
     &error_table_suite,
     &register_suite,
     &reader_suite,

@@ -38,6 +38,20 @@ fi
 tr -d '\r' <"$work/RESULT.TXT"
 tr -d '\r' <"$work/RESULT.TXT" | grep -Eq '^DOS: [1-9][0-9]* passed, 0 failed$' || fail=1
 
+# Every row of the shared tables must have run: their number comes from the hosted build of
+# the same tables (one GoogleTest case per row), not from the runner that is being checked.
+hosted_tests=${RIG_HOSTED_TESTS:-$here/../../build/default/tests/hosted/rig_tests}
+rows=$("$hosted_tests" --gtest_list_tests --gtest_filter='Table/SharedCases.*' 2>/dev/null | grep -c '^  ')
+ran=$(tr -d '\r' <"$work/RESULT.TXT" | sed -n 's/^DOS: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' |
+      { read -r p f && echo $((p + f)); })
+if [ "${rows:-0}" -eq 0 ]; then
+    echo "DOS leg: no row count from $hosted_tests (build the default preset first)" >&2
+    fail=1
+elif [ "${ran:-0}" -ne "$rows" ]; then
+    echo "DOS leg: ${ran:-no} rows ran inside DOS, the shared tables hold $rows" >&2
+    fail=1
+fi
+
 # REDIR.EXE: the child's handle 2 in the file, its exit code printed and passed on.
 expected_err="probe: 7 two words"
 actual_err=$(tr -d '\r' <"$work/ERR.TXT" 2>/dev/null)

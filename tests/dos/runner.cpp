@@ -29,19 +29,20 @@ struct Current {
     uint16_t index;
 };
 
-void report(void* context, const char* what, int32_t actual, int32_t expected) {
+// The stack lies in the data segment; a line of this size leaves most of it to the cases.
+constexpr uint16_t LINE_SIZE = 200;
+
+void report(void* context, const rig::test::Failure& failure) {
     const auto* current = static_cast<const Current*>(context);
+    char line[LINE_SIZE];
+    rig::test::describe(failure, line, LINE_SIZE);
     print("FAIL ");
     print(current->suite->name);
     print(" / ");
     print(current->suite->case_name(current->index));
     print(": ");
-    print(what);
-    print(" (got ");
-    print_number(actual);
-    print(", expected ");
-    print_number(expected);
-    print(")\r\n");
+    print(line);
+    print("\r\n");
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 // The emulated DOS's file handles: paths confined to drive C:, the handle table, and the
-// DOS error codes each failure gets.
+// DOS error codes each failure gets. ctest runs these (and every other hosted test) once
+// with openat2 confining the paths and once with the walk that stands in for it.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dos/error_number.h"
@@ -15,6 +23,7 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
+#include "platform/emulated/dos_paths.h"
 #include "test_program.h"
 
 namespace rig::test {
@@ -49,6 +58,13 @@ protected:
         fs::create_directory_symlink(outside_, machine_.host_path("OUTDIR"));
         fs::create_symlink("../" + fs::path(outside_).filename().string() + "/secret", machine_.host_path("UPLINK"));
         fs::create_symlink("DIR/INNER.TXT", machine_.host_path("INSIDE"));
+        fs::create_directory_symlink("DIR", machine_.host_path("INDIR"));
+        fs::create_symlink("INSIDE", machine_.host_path("CHAIN"));
+        fs::create_symlink("../readme.txt", machine_.host_path("DIR/UP"));
+        fs::create_directory_symlink("..", machine_.host_path("DIR/TOP"));
+        fs::create_directory_symlink("../..", machine_.host_path("DIR/ABOVE"));
+        fs::create_symlink("../OUTDIR/secret", machine_.host_path("DIR/VIAOUT"));
+        fs::create_symlink("LOOP", machine_.host_path("LOOP"));
     }
     ~DriveTest() override { fs::remove_all(outside_); }
 
@@ -75,6 +91,10 @@ constexpr PathCase path_cases[] = {
     {"folder names too", Call::open, "dir\\inner.txt", 1, 0},
     {"dot and dot-dot that stay inside", Call::open, "DIR\\.\\..\\readme.txt", 0, 0},
     {"a link inside the root", Call::open, "INSIDE", 0, 0},
+    {"a folder link inside the root", Call::open, "INDIR\\INNER.TXT", 2, 0},
+    {"a link to a link", Call::open, "CHAIN", 0, 0},
+    {"a link that climbs and stays inside", Call::open, "DIR\\UP", 0, 0},
+    {"a folder link to the root", Call::open, "DIR\\TOP\\DIR\\INNER.TXT", 0, 0},
     {"sharing bits are taken", Call::open, "readme.txt", 0x40, 0},
     {"the NUL device", Call::open, "NUL", 1, 0},
     {"NUL in any folder, with any extension", Call::open, "DIR\\nul.txt", 2, 0},
@@ -88,6 +108,9 @@ constexpr PathCase path_cases[] = {
     {"an absolute link out", Call::open, "OUT", 0, 5},
     {"a folder link out", Call::open, "OUTDIR\\secret", 2, 5},
     {"a relative link out", Call::open, "UPLINK", 0, 5},
+    {"a folder link above the root", Call::open, "DIR\\ABOVE\\secret", 0, 5},
+    {"a link inside through a link out", Call::open, "DIR\\VIAOUT", 0, 5},
+    {"a link to itself", Call::open, "LOOP", 0, 3},
     {"another drive", Call::open, "D:\\readme.txt", 0, 3},
     {"a folder is no file", Call::open, "DIR", 0, 5},
     {"wildcards", Call::open, "*.TXT", 0, 2},
@@ -150,6 +173,69 @@ std::string case_name(const testing::TestParamInfo<PathCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), case_name);
+
+// Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
+// stay confined with the same DOS error codes. The filter lives in a child of its own.
+int refuse_openat2(int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
+struct Refusal {
+    const char* name;
+    int error;
+};
+
+class RefusedOpenat2Test : public DriveTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedOpenat2Test, PathsStayConfined) {
+    const std::string root = machine_.drive_root();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (refuse_openat2(GetParam().error) != 0) std::_Exit(77);
+        const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
+        if (probe >= 0 || errno != GetParam().error) std::_Exit(78);
+        emulated::dos::set_confinement(emulated::dos::Confinement::automatic);
+        emulated::dos::set_drive_root(root.c_str());
+        struct Expect {
+            const char* path;
+            uint16_t code;
+        };
+        const Expect expected[] = {
+            {"C:\\DIR\\INNER.TXT", 0}, {"dir\\inner.txt", 0}, {"INDIR\\INNER.TXT", 0},
+            {"..\\readme.txt", 3},      {"OUT", 5},            {"UPLINK", 5},
+            {"OUTDIR\\secret", 5},      {"NODIR\\X", 3},       {"NOFILE.TXT", 2},
+        };
+        int row = 1;
+        for (const Expect& e : expected) {
+            const Reply reply = dos_open(e.path, 0);
+            if (reply.carry != (e.code != 0) || (e.code != 0 && reply.ax() != e.code)) std::_Exit(row);
+            if (!reply.carry) dos_close(reply.ax());
+            ++row;
+        }
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_NE(WEXITSTATUS(status), 78) << "the filter did not refuse openat2";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "row " << WEXITSTATUS(status) << " of the paths answered otherwise";
+    EXPECT_EQ(contents(secret_), "secret");
+}
+
+constexpr Refusal refusals[] = {{"seccomp_EPERM", EPERM}, {"kernel_without_it_ENOSYS", ENOSYS}};
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedOpenat2Test, testing::ValuesIn(refusals),
+                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(DriveTest, CreateCutsAnExistingFileAndMatchesItsCase) {
     const Reply created = dos_create("README.TXT");

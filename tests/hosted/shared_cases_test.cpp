@@ -31,8 +31,10 @@ std::string row_name(const testing::TestParamInfo<Row>& info) {
     return name + "_" + std::to_string(info.index);
 }
 
-void to_gtest(void*, const char* what, int32_t actual, int32_t expected) {
-    ADD_FAILURE() << what << ": got " << actual << ", expected " << expected;
+void to_gtest(void*, const Failure& failure) {
+    char line[256];
+    describe(failure, line, sizeof line);
+    ADD_FAILURE() << line;
 }
 
 class SharedCases : public testing::TestWithParam<Row> {};

@@ -15,6 +15,12 @@ namespace rig::emulated::dos {
 // The host folder that is the root of drive C: for the paths that follow.
 void set_drive_root(const char* host_folder);
 
+// How paths are kept below the drive root: by the host's openat2 (RESOLVE_BENEATH), or,
+// where the kernel or a seccomp filter refuses it, by walking each path one name at a time.
+// `automatic` finds out when the root is set; tests force the walk to prove it.
+enum class Confinement : uint8_t { automatic, walk };
+void set_confinement(Confinement confinement);
+
 enum class Creation : uint8_t {
     open_existing,  // 3Dh
     create,         // 3Ch: created, or an existing file cut to nothing
