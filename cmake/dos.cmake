@@ -17,6 +17,7 @@ function(rig_dos_program name file)
 endfunction()
 
 rig_dos_program(redirect REDIR.EXE tools/redirect/redirect.cpp tools/redirect/exec.S)
+rig_dos_program(rigerr RIGERR.EXE src/report/main.cpp)
 
 if(RIG_TESTS)
   file(GLOB RIG_CASE_SOURCES CONFIGURE_DEPENDS tests/cases/*.cpp)
