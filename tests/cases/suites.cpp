@@ -18,6 +18,11 @@ extern const Suite format_engine_suite;
 extern const Suite format_numeric_suite;
 extern const Suite format_scenario_suite;
 extern const Suite format_print_suite;
+extern const Suite split_words_suite;
+extern const Suite base_name_suite;
+extern const Suite report_line_suite;
+extern const Suite display_name_suite;
+extern const Suite report_suite;
 
 const Suite* const all_suites[] = {
     &error_table_suite,
@@ -35,6 +40,11 @@ const Suite* const all_suites[] = {
     &format_numeric_suite,
     &format_scenario_suite,
     &format_print_suite,
+    &split_words_suite,
+    &base_name_suite,
+    &report_line_suite,
+    &display_name_suite,
+    &report_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
 

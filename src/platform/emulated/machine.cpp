@@ -68,7 +68,8 @@ void host_program_path(char* out, size_t size) {
     out[o] = '\0';
 }
 
-// The environment block: NAME=value texts that fit, an empty text, a count of 1, the path.
+// The environment block: NAME=value texts that fit, an empty text, a count of 1, the path
+// (from DOS 3 on).
 uint16_t build_environment(uint16_t owner) {
     if (config_now.no_environment) return 0;
     Cpu cpu{{0, ENVIRONMENT_PARAGRAPHS, 0, 0, 0, 0, 0, 0}, 0};
@@ -95,6 +96,7 @@ uint16_t build_environment(uint16_t owner) {
     }
     if (at == 0) write8((segment << 4) + at++, 0);  // an empty list still has its end
     write8((segment << 4) + at++, 0);
+    if (config_now.dos_major < 3) return segment;  // DOS 2 puts no count and no path
     write16((segment << 4) + at, 1);
     at += 2;
     copy_in({static_cast<uint16_t>(at), segment}, path, text_size(path));
