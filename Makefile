@@ -53,8 +53,7 @@ test: hosted dos
 	ctest --preset dos
 
 run: hosted
-	@if [ -x build/default/rigerr ]; then ./build/default/rigerr $(ARGS); \
-	else echo "rigerr is not built yet: the reporter itself is still to come"; fi
+	./build/default/rigerr $(ARGS)
 
 bench:
 	$(call install_missing,cmake ninja-build g++ $(BENCH_PACKAGES))
