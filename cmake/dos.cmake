@@ -17,12 +17,15 @@ function(rig_dos_program name file)
 endfunction()
 
 rig_dos_program(redirect REDIR.EXE tools/redirect/redirect.cpp tools/redirect/exec.S)
+rig_dos_program(rigerr RIGERR.EXE src/report/main.cpp)
 
 if(RIG_TESTS)
   file(GLOB RIG_CASE_SOURCES CONFIGURE_DEPENDS tests/cases/*.cpp)
   rig_dos_program(runner RUNNER.EXE tests/dos/runner.cpp tests/dos/routines.cpp tests/dos/routines.S ${RIG_CASE_SOURCES})
   target_include_directories(runner PRIVATE tests)
   rig_dos_program(probe PROBE.EXE tests/dos/probe.cpp)
+  rig_dos_program(exits EXITS.EXE tests/dos/exits.cpp tests/cases/exit_words.cpp)
+  target_include_directories(exits PRIVATE tests)
 
   enable_testing()
   add_test(NAME dos_leg

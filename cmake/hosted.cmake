@@ -1,6 +1,6 @@
 # The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
 # and benchmarks.
-file(GLOB RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp)
+file(GLOB RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp src/platform/emulated/*.S)
 list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(host_main|dos_run)\\.cpp$")
 
 set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
@@ -37,6 +37,12 @@ set(RIG_SYSTEM_FLAGS -fdata-sections)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Inline statics as ordinary weak symbols, which the joined object can make its own.
   list(APPEND RIG_SYSTEM_FLAGS -fno-gnu-unique)
+  if(RIG_SANITIZE)
+    # GCC's records of instrumented globals are read-only texts among the system's own, and
+    # would not leave the data segment room; the fuzz targets (clang) keep the system's
+    # globals instrumented.
+    list(APPEND RIG_SYSTEM_FLAGS --param=asan-globals=0)
+  endif()
 endif()
 if(RIG_LTO_ON)
   # The optimiser's last step runs here, over the system alone: the program's link then
@@ -53,7 +59,8 @@ endif()
 function(rig_near_object name)
   add_library(${name}_parts OBJECT ${ARGN})
   target_include_directories(${name}_parts PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_compile_options(${name}_parts PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_SYSTEM_FLAGS})
+  set(options ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_SYSTEM_FLAGS})
+  target_compile_options(${name}_parts PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${options}>")
   set(joined ${CMAKE_BINARY_DIR}/${name}.o)
   add_custom_command(OUTPUT ${joined}
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/near-object.sh ${joined} ${CMAKE_NM} ${CMAKE_OBJCOPY}

@@ -26,12 +26,20 @@ void resize_block(uint16_t segment, uint16_t paragraphs) {
     platform::dos_direct(0x4A00, paragraphs, segment);
 }
 
-// The image does not lie behind the PSP: free the gap and take the image's block as our own.
+// The image does not lie behind the PSP: give the gap back and take the image's block as
+// our own, cut to the image. Should DOS hand out another block, or none, the image would lie
+// in memory DOS thinks free: that block goes back and the PSP's block covers the image again.
 void claim_image_block(uint16_t code) {
-    image_block_segment = code;
     resize_block(psp_segment, static_cast<uint16_t>(code - psp_segment - 1));
-    const auto largest = platform::dos_direct(0x4800, 0xFFFF, 0).bx;
-    platform::dos_direct(0x4800, largest, 0);
+    const uint16_t largest = platform::dos_direct(0x4800, 0xFFFF, 0).bx;
+    const platform::DirectResult block = platform::dos_direct(0x4800, largest, 0);
+    if (block.carry || block.ax != code) {
+        if (!block.carry) platform::dos_direct(0x4900, 0, block.ax);
+        resize_block(psp_segment, program_paragraphs);
+        return;
+    }
+    image_block_segment = code;
+    resize_block(code, static_cast<uint16_t>(image_end_segment - code));
     resize_block(psp_segment, PSP_PARAGRAPHS);
 }
 

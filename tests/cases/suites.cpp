@@ -20,6 +20,11 @@ extern const Suite format_engine_suite;
 extern const Suite format_numeric_suite;
 extern const Suite format_scenario_suite;
 extern const Suite format_print_suite;
+extern const Suite split_words_suite;
+extern const Suite base_name_suite;
+extern const Suite report_line_suite;
+extern const Suite display_name_suite;
+extern const Suite report_suite;
 
 const Suite* const all_suites[] = {
     &check_suite,
@@ -39,6 +44,11 @@ const Suite* const all_suites[] = {
     &format_numeric_suite,
     &format_scenario_suite,
     &format_print_suite,
+    &split_words_suite,
+    &base_name_suite,
+    &report_line_suite,
+    &display_name_suite,
+    &report_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
 

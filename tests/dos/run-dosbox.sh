@@ -68,4 +68,7 @@ if [ "$(tr -d '\r' <"$work/LEVEL.TXT" 2>/dev/null)" != "level 7" ]; then
     fail=1
 fi
 [ $fail -eq 0 ] && echo "REDIR: child's handle 2 captured, exit code 7 passed on"
+
+# The report command and the exit table, in a DOSBox launch of their own.
+"$here/commands-dosbox.sh" "$build" "$here" || fail=1
 exit $fail

@@ -1,6 +1,7 @@
 // REDIR.EXE OUTPUT PROGRAM [WORDS...]: runs PROGRAM with the words as its command tail and
 // its handle 2 going to the file OUTPUT, then prints "exit N" with the program's exit code
-// and ends with that code, so a batch file can test it with IF ERRORLEVEL.
+// and ends with that code, so a batch file can test it with IF ERRORLEVEL. A program that
+// stayed resident is reported as "exit N resident".
 // COMMAND.COM redirects handle 1 only; this is how the tests see what goes to handle 2.
 #include "dos/handles.h"
 #include "dos/register_block.h"
@@ -53,12 +54,17 @@ void build_tail(int16_t count, char** words) {
     rig::exit_process(255);
 }
 
-void print_code(uint8_t code) {
-    char text[] = "exit 000\r\n";
+// "exit N", and how the program ended when it did not simply terminate (4Dh's AH).
+void print_code(uint8_t code, uint8_t how) {
+    char text[] = "exit 000";
     text[5] = static_cast<char>('0' + code / 100);
     text[6] = static_cast<char>('0' + code / 10 % 10);
     text[7] = static_cast<char>('0' + code % 10);
     rig::dos_write_string(OUTPUT, text);
+    if (how == 1) rig::dos_write_string(OUTPUT, " break");
+    if (how == 2) rig::dos_write_string(OUTPUT, " critical error");
+    if (how == 3) rig::dos_write_string(OUTPUT, " resident");
+    rig::dos_write_string(OUTPUT, "\r\n");
 }
 
 }  // namespace
@@ -76,7 +82,8 @@ int16_t rig::main(int16_t argc, char** argv) {
     const ExecBlock block{0, make_far(ds, platform::near_offset(tail)), make_far(ds, platform::near_offset(empty_fcb)),
                           make_far(ds, platform::near_offset(empty_fcb))};
     if ((rig_exec(argv[2], &block) >> 16) != 0) fail("cannot run the program\r\n");
-    const uint8_t code = low_byte(dos(0x4D00, 0, 0, nullptr, failed));
-    print_code(code);
+    const uint16_t ended = dos(0x4D00, 0, 0, nullptr, failed);
+    const uint8_t code = low_byte(ended);
+    print_code(code, high_byte(ended));
     exit_process(code);
 }

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/emulated/context.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/pc_memory.h"
 #include "platform/platform.h"
@@ -50,7 +50,8 @@ void host_program_path(char* out, size_t size) {
     out[o] = '\0';
 }
 
-// The environment block: NAME=value texts that fit, an empty text, a count of 1, the path.
+// The environment block: NAME=value texts that fit, an empty text, a count of 1, the path
+// (from DOS 3 on).
 uint16_t build_environment(uint16_t owner) {
     const MachineConfig& config = machine_config();
     if (config.no_environment) return 0;
@@ -78,6 +79,7 @@ uint16_t build_environment(uint16_t owner) {
     }
     if (at == 0) write8((segment << 4) + at++, 0);  // an empty list still has its end
     write8((segment << 4) + at++, 0);
+    if (config.dos_major < 3) return segment;  // DOS 2 puts no count and no path
     write16((segment << 4) + at, 1);
     at += 2;
     copy_in(make_far(segment, static_cast<uint16_t>(at)), path, text_size(path));
@@ -110,8 +112,8 @@ constexpr int MAX_RUNNING = 4;
 constexpr size_t PROGRAM_STACK_SIZE = 512 * 1024;
 
 struct Running {
-    ucontext_t loader;
-    ucontext_t program;
+    Context loader;
+    Context program;
     alignas(16) char stack[PROGRAM_STACK_SIZE];
 };
 
@@ -120,7 +122,10 @@ int running_count = 0;
 uint16_t entering_psp = 0;
 void (*entering_start)(uint16_t psp) = nullptr;
 
-void enter_program() { entering_start(entering_psp); }
+void enter_program(void* argument) {
+    context_started(static_cast<Running*>(argument)->loader);
+    entering_start(entering_psp);
+}
 
 }  // namespace
 
@@ -157,14 +162,10 @@ uint16_t load_process(int argc, const char* const* argv) {
 ExitRecord run_loaded_process(void (*start)(uint16_t psp)) {
     if (running_count == MAX_RUNNING) fatal("programs nested too deep");
     Running& run = running[running_count++];
-    getcontext(&run.program);
-    run.program.uc_stack.ss_sp = run.stack;
-    run.program.uc_stack.ss_size = sizeof run.stack;
-    run.program.uc_link = nullptr;
     entering_psp = process_now.psp;
     entering_start = start;
-    makecontext(&run.program, enter_program, 0);
-    swapcontext(&run.loader, &run.program);
+    run.program = make_context(run.stack, sizeof run.stack, enter_program, &run);
+    switch_context(run.loader, run.program, false);
     return exit_now;
 }
 
@@ -183,7 +184,7 @@ ExitRecord last_exit() { return exit_now; }
     dos::reset_handles(machine_config());
     if (running_count == 0) std::exit(exit.status);
     Running& run = running[--running_count];
-    swapcontext(&run.program, &run.loader);
+    switch_context(run.program, run.loader, true);
     fatal("a terminated program was resumed");
 }
 

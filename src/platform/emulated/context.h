@@ -1,0 +1,27 @@
+// A program's own host stack, so that terminating it is a switch back to the loader:
+// the program's frames are left as they are, never unwound (no longjmp past them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rig::emulated {
+
+struct Context {
+    void* stack_pointer = nullptr;  // where the switch left this side
+    const void* stack_bottom = nullptr;
+    size_t stack_size = 0;
+};
+
+// A context that will run `entry(argument)` on the stack [bottom, bottom + size) the first
+// time it is switched to. `entry` never returns.
+Context make_context(char* bottom, size_t size, void (*entry)(void*), void* argument);
+
+// Leaves `from` (which may be switched back to) for `to`. `from_ends`: `from` is never
+// resumed (a program that terminated).
+void switch_context(Context& from, Context& to, bool from_ends);
+
+// The first thing a new context does.
+void context_started(Context& from);
+
+}  // namespace rig::emulated

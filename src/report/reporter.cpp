@@ -1,0 +1,82 @@
+#include "report/reporter.h"
+
+#include "dos/handles.h"
+#include "format/format.h"
+#include "report/catalogue.h"
+#include "runtime/process.h"
+#include "text/case.h"
+#include "text/char_class.h"
+#include "text/parse.h"
+
+namespace rig {
+
+char display_name[DISPLAY_NAME_SIZE] = {};
+
+namespace {
+
+using namespace literals;
+
+constexpr int16_t ERROR_OUTPUT = 2;
+// The bytes of the line besides the three texts: ": ", "? - " and CR LF, or ": - " and CR LF.
+constexpr uint16_t LINE_LIMIT = REPORT_LINE_SIZE - 1;
+constexpr uint16_t FIXED_WITH_MODULE = 8;
+constexpr uint16_t FIXED_WITHOUT_MODULE = 6;
+
+// The length of the text, counting no further than `limit`.
+uint16_t length_within(const char* text, uint16_t limit) {
+    uint16_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    return length;
+}
+
+// As much of the text as the room left holds; the room shrinks by what it takes.
+int16_t take(const char* text, uint16_t& room) {
+    const uint16_t length = length_within(text, room);
+    room = static_cast<uint16_t>(room - length);
+    return static_cast<int16_t>(length);
+}
+
+}  // namespace
+
+void set_display_name(const char* word) {
+    const uint16_t length = length_within(word, DISPLAY_NAME_SIZE - 1);
+    for (uint16_t i = 0; i < length; ++i) display_name[i] = word[i];
+    display_name[length] = '\0';
+    str_lower(make_far(platform::data_segment(), platform::near_offset(display_name)));
+    if (has_class(display_name[0], CC_LOWER)) display_name[0] = static_cast<char>(display_name[0] - 0x20);
+}
+
+int16_t report_message(const char* module, const char* message) {
+    platform::NearBuffer<REPORT_LINE_SIZE> line;
+    const uint16_t name = length_within(display_name, DISPLAY_NAME_SIZE - 1);
+    uint16_t length;
+    if (module[0] != '\0') {
+        uint16_t room = static_cast<uint16_t>(LINE_LIMIT - FIXED_WITH_MODULE - name);
+        const int16_t module_part = take(module, room);
+        const int16_t message_part = take(message, room);
+        length = format_string(line.data(), "%s: %.*s? - %.*s\r\n"_fmt, display_name, module_part, module,
+                               message_part, message);
+    } else {
+        uint16_t room = static_cast<uint16_t>(LINE_LIMIT - FIXED_WITHOUT_MODULE - name);
+        const int16_t message_part = take(message, room);
+        length = format_string(line.data(), "%s: - %.*s\r\n"_fmt, display_name, message_part, message);
+    }
+    return dos_write(ERROR_OUTPUT, line.data(), length);
+}
+
+[[noreturn]] void report_and_exit(const char* module, const char* message) {
+    report_message(module, message);
+    exit_program(1);
+}
+
+int16_t report_command(int16_t argc, char** argv) {
+    set_display_name(product_word);
+    int16_t module = argc >= 2 ? parse_decimal(argv[1]) : MODULE_NONE;
+    int16_t message = argc >= 3 ? parse_decimal(argv[2]) : MESSAGE_UNKNOWN;
+    if (module < 0 || module >= MODULE_ROWS) module = MODULE_NONE;
+    if (message < 0 || message >= MESSAGE_ROWS) message = MESSAGE_UNKNOWN;
+    report_message(module_names[module], message_texts[message]);
+    return 0;
+}
+
+}  // namespace rig

@@ -1,0 +1,318 @@
+// The start-up as the emulated loader runs it: the process facts, the memory it keeps, the
+// image's own block when the image is not behind the PSP, the coprocessor, the program's
+// name under each kind of host, and the start-up that makes no DOS call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/error_number.h"
+#include "dos/register_block.h"
+#include "emulated_calls.h"
+#include "machine.h"
+#include "platform/emulated/machine.h"
+#include "platform/emulated/pc_memory.h"
+#include "platform/emulated/vectors.h"
+#include "platform/platform.h"
+#include "runtime/process.h"
+#include "test_program.h"
+
+namespace rig::test {
+namespace {
+
+constexpr uint16_t MEMORY_TOP = 0xA000;  // 640 KiB, where the last block ends
+
+// ---- The memory-block chain --------------------------------------------------------------
+
+struct Block {
+    uint16_t segment;  // the block's first paragraph, one after its control block
+    uint16_t owner;
+    uint16_t size;
+};
+
+uint32_t control(uint16_t block) { return static_cast<uint32_t>(block - 1) << 4; }
+
+// Every block from the first one on; empty when the chain is broken or misses the top.
+std::vector<Block> chain(uint16_t first_block) {
+    std::vector<Block> blocks;
+    for (uint16_t b = first_block; blocks.size() < 1000;) {
+        const uint8_t kind = emulated::read8(control(b));
+        if (kind != 'M' && kind != 'Z') return {};
+        blocks.push_back({b, emulated::read16(control(b) + 1), emulated::read16(control(b) + 3)});
+        const uint32_t end = uint32_t{b} + blocks.back().size;
+        if (kind == 'Z') return end == MEMORY_TOP ? blocks : std::vector<Block>{};
+        b = static_cast<uint16_t>(end + 1);
+    }
+    return {};
+}
+
+// The owner of the block that holds the paragraph, or FFFFh when no block does.
+uint16_t owner_of(const std::vector<Block>& blocks, uint16_t paragraph) {
+    for (const Block& b : blocks) {
+        if (paragraph >= b.segment - 1 && paragraph < b.segment + b.size) return paragraph < b.segment ? 0xFFFF : b.owner;
+    }
+    return 0xFFFF;
+}
+
+bool owns_any(const std::vector<Block>& blocks, uint16_t owner) {
+    for (const Block& b : blocks) {
+        if (b.owner == owner) return true;
+    }
+    return false;
+}
+
+// ---- What a started program saw ----------------------------------------------------------
+
+struct Seen {
+    uint16_t psp, code, image_end, environment;
+    uint16_t paragraphs, image_block;
+    uint16_t fpu_present, fpu_control_word;
+    uint8_t dos_major, dos_minor;
+    std::string name;
+    std::vector<Block> blocks;
+};
+Seen seen;
+
+int16_t record(int16_t, char** argv) {
+    seen = {};
+    seen.psp = psp_segment;
+    seen.code = platform::code_segment();
+    seen.image_end = image_end_segment;
+    seen.environment = platform::far_read16(make_far(psp_segment, 0x2C));
+    seen.paragraphs = program_paragraphs;
+    seen.image_block = image_block_segment;
+    seen.fpu_present = fpu_present;
+    seen.fpu_control_word = fpu_control_word;
+    seen.dos_major = dos_major;
+    seen.dos_minor = dos_minor;
+    seen.name = argv[0];
+    return 0;
+}
+
+// Also the chain while the program runs, from the first block on: the program's
+// environment, the first block DOS gave out, unless a test says otherwise.
+uint16_t chain_start = 0;
+
+int16_t record_with_chain(int16_t argc, char** argv) {
+    record(argc, argv);
+    seen.blocks = chain(chain_start != 0 ? chain_start : seen.environment);
+    return 0;
+}
+
+emulated::ExitRecord start(emulated::MachineConfig config, ProgramMain program = record, bool boot = true) {
+    if (config.program_path == nullptr) config.program_path = "C:\\RIG\\RIGERR.EXE";
+    if (boot) emulated::boot(config);
+    sys_regs = {};
+    error_number = 0;
+    set_program(program);
+    const char* const argv[] = {"rigerr", "3", "34", nullptr};
+    const emulated::ExitRecord exit = emulated::run_program(3, argv);
+    set_program(nullptr);
+    return exit;
+}
+
+TEST(Startup, ImageBehindThePsp) {
+    start({}, record_with_chain);
+    EXPECT_EQ(seen.code, seen.psp + 0x10);
+    EXPECT_EQ(seen.image_block, 0);
+    EXPECT_EQ(seen.paragraphs, 0x10 + (seen.image_end - seen.code)) << "the PSP and the image";
+    ASSERT_FALSE(seen.blocks.empty()) << "a consistent chain";
+    EXPECT_EQ(owner_of(seen.blocks, seen.psp), seen.psp);
+    EXPECT_EQ(owner_of(seen.blocks, static_cast<uint16_t>(seen.image_end - 1)), seen.psp) << "the image's last paragraph";
+    EXPECT_EQ(owner_of(seen.blocks, static_cast<uint16_t>(seen.image_end + 1)), 0) << "memory above the image is free";
+}
+
+TEST(Startup, ImageElsewhereHasABlockOfItsOwn) {
+    emulated::MachineConfig config;
+    config.image_gap = 0x40;
+    const emulated::ExitRecord exit = start(config, record_with_chain);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(seen.code, seen.psp + 0x10 + 0x40);
+    EXPECT_EQ(seen.image_block, seen.code);
+    ASSERT_FALSE(seen.blocks.empty()) << "a consistent chain while it runs";
+    for (const Block& b : seen.blocks) {
+        if (b.segment == seen.psp) {
+            EXPECT_EQ(b.size, 0x10) << "the PSP's block holds the PSP alone";
+        }
+        if (b.segment == seen.code) {
+            EXPECT_EQ(b.owner, seen.psp);
+            EXPECT_EQ(b.size, seen.image_end - seen.code) << "the image's block holds the image alone";
+        }
+    }
+    EXPECT_EQ(owner_of(seen.blocks, static_cast<uint16_t>(seen.psp + 0x20)), 0) << "the gap went back to DOS";
+    const std::vector<Block> after = chain(seen.environment);
+    ASSERT_FALSE(after.empty()) << "a consistent chain after the exit";
+    EXPECT_FALSE(owns_any(after, seen.psp)) << "every block released";
+    EXPECT_EQ(owner_of(after, seen.code), 0);
+}
+
+// A larger free block elsewhere: DOS hands that one out, not the one at the code segment.
+// The start-up gives it back and keeps the image inside the PSP's block.
+TEST(Startup, AnotherBlockFromDosLeavesTheImageInThePspBlock) {
+    emulated::MachineConfig config;
+    config.image_gap = 0x3000;
+    config.program_path = "C:\\RIG\\PARENT.EXE";
+    TestMachine parent(config);
+    const uint16_t parent_psp = dos({.ax = 0x6200}).regs.bx;
+    const uint16_t first = platform::far_read16(make_far(parent_psp, 0x2C));
+    make_room_for_a_child(0x4200);  // above the parent's data segment
+    const Reply hole = dos({.ax = 0x4800, .bx = 0x2000});
+    ASSERT_FALSE(hole.carry);
+    ASSERT_FALSE(dos({.ax = 0x4800, .bx = 1}).carry);
+    ASSERT_FALSE(raise(0x21, {.ax = 0x4900, .es = hole.ax()}).carry);
+
+    chain_start = first;
+    start(config, record_with_chain, false);
+    chain_start = 0;
+    EXPECT_EQ(seen.code, seen.psp + 0x10 + 0x3000);
+    EXPECT_EQ(seen.image_block, 0) << "no block of its own";
+    const std::vector<Block>& running = seen.blocks;
+    ASSERT_FALSE(running.empty()) << "a consistent chain while it runs";
+    EXPECT_EQ(owner_of(running, seen.code), seen.psp) << "the image lies in the process's memory";
+    EXPECT_EQ(owner_of(running, static_cast<uint16_t>(seen.image_end - 1)), seen.psp);
+    EXPECT_EQ(owner_of(running, static_cast<uint16_t>(hole.ax() + 0x100)), 0) << "the other block given back";
+    const std::vector<Block> after = chain(first);
+    ASSERT_FALSE(after.empty());
+    EXPECT_FALSE(owns_any(after, seen.psp));
+}
+
+TEST(Startup, StayResidentWithAnImageBlockEndsWith255) {
+    emulated::MachineConfig config;
+    config.image_gap = 0x40;
+    const emulated::ExitRecord exit = start(config, [](int16_t argc, char** argv) -> int16_t {
+        record(argc, argv);
+        stay_resident(5);
+    });
+    EXPECT_EQ(exit.status, 255);
+    EXPECT_FALSE(exit.resident);
+    EXPECT_NE(seen.image_block, 0);
+    const std::vector<Block> after = chain(seen.environment);
+    ASSERT_FALSE(after.empty());
+    EXPECT_FALSE(owns_any(after, seen.psp)) << "nothing stays";
+}
+
+struct CoprocessorCase {
+    const char* name;
+    bool present;
+    uint16_t fpu_present;
+    uint16_t control_word;
+};
+
+constexpr CoprocessorCase coprocessor_cases[] = {
+    {"present", true, 1, 0x037F},
+    {"absent", false, 0, 0},
+};
+
+class Coprocessor : public testing::TestWithParam<CoprocessorCase> {};
+
+TEST_P(Coprocessor, Probed) {
+    emulated::MachineConfig config;
+    config.coprocessor = GetParam().present;
+    start(config);
+    EXPECT_EQ(seen.fpu_present, GetParam().fpu_present);
+    EXPECT_EQ(seen.fpu_control_word, GetParam().control_word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, Coprocessor, testing::ValuesIn(coprocessor_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The program's name by host ----------------------------------------------------------
+
+std::vector<std::string> crowded_texts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; ++i) texts.push_back("RIG_FILLER_" + std::to_string(i) + "=" + std::string(100, 'v'));
+    return texts;
+}
+
+struct HostCase {
+    const char* name;
+    uint8_t dos_major;
+    uint8_t dos_minor;
+    const char* program_path;
+    bool no_environment;
+    bool crowded;
+    const char* expected;
+};
+
+const HostCase host_cases[] = {
+    {"DOS_5", 5, 0, "C:\\RIG\\RIGERR.EXE", false, false, "RIGERR"},
+    {"DOS_3_30", 3, 30, "C:\\RIG\\RIGERR.EXE", false, false, "RIGERR"},
+    {"DOS_2_11", 2, 11, "C:\\RIG\\RIGERR.EXE", false, false, "C"},
+    {"no_environment", 5, 0, "C:\\RIG\\RIGERR.EXE", true, false, "COMMAND"},
+    {"an_environment_larger_than_the_block", 5, 0, "C:\\RIG\\RIGERR.EXE", false, true, "RIGERR"},
+    {"the_host_path_of_the_test_binary", 5, 0, nullptr, false, true, "RIG_TESTS"},
+};
+
+class ProgramName : public testing::TestWithParam<HostCase> {};
+
+TEST_P(ProgramName, FromTheEnvironment) {
+    const HostCase& c = GetParam();
+    std::vector<std::string> texts = c.crowded ? crowded_texts() : std::vector<std::string>{"PATH=C:\\DOS"};
+    std::vector<const char*> environment;
+    for (const std::string& t : texts) environment.push_back(t.c_str());
+    environment.push_back(nullptr);
+    emulated::MachineConfig config;
+    config.dos_major = c.dos_major;
+    config.dos_minor = c.dos_minor;
+    config.no_environment = c.no_environment;
+    config.environment = environment.data();
+    if (c.program_path != nullptr) config.program_path = c.program_path;
+    emulated::boot(config);  // the host's own path stays when none is given
+    start(config, record, false);
+    EXPECT_EQ(seen.name, c.expected);
+    EXPECT_EQ(seen.dos_major, c.dos_major);
+    EXPECT_EQ(seen.dos_minor, c.dos_minor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, ProgramName, testing::ValuesIn(host_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// DOS 2 builds the environment without the count word and the path that DOS 3 adds.
+TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
+    const char* const environment[] = {"PATH=C:\\DOS", nullptr};
+    emulated::MachineConfig config;
+    config.dos_major = 2;
+    config.environment = environment;
+    start(config);
+    using namespace std::string_literals;
+    const std::string expected = "PATH=C:\\DOS\0\0\0\0\0\0"s;
+    std::string block;
+    for (uint16_t i = 0; i < expected.size(); ++i) block += static_cast<char>(platform::far_read8(make_far(seen.environment, i)));
+    EXPECT_EQ(block, expected);
+}
+
+// ---- No DOS at start-up ------------------------------------------------------------------
+
+uint16_t version_calls = 0;
+FarPtr dos_before{};
+
+void counting_dos(emulated::Cpu& cpu, void*) {
+    if (cpu.ah() == 0x30) ++version_calls;
+    emulated::run_handler(dos_before, cpu);
+}
+
+// The switch is a build-time setting, so it is cleared in a process of its own, after the
+// loader has put the image's statics in place; the process then ends the host process.
+[[noreturn]] void start_without_dos() {
+    emulated::boot({});
+    dos_before = emulated::get_vector(0x21);
+    emulated::set_vector(0x21, emulated::install_routine(counting_dos, nullptr));
+    const char* const argv[] = {"rigerr", "3", "34", nullptr};
+    const uint16_t psp = emulated::load_process(3, argv);
+    use_dos_at_startup = 0;
+    set_program([](int16_t argc, char** words) -> int16_t {
+        const std::string name = words[0];
+        if (name != "XX") exit_process(1);
+        if (dos_major != 0 || dos_minor != 0) exit_process(2);
+        if (version_calls != 0) exit_process(3);
+        exit_process(argc == 3 ? 0 : 4);
+    });
+    start_process(psp);
+}
+
+TEST(StartupDeathTest, WithoutDosTheNameIsXX) {
+    EXPECT_EXIT(start_without_dos(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace rig::test
