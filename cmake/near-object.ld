@@ -3,16 +3,19 @@
    named its sections. The objects are built with a section for each variable, so that the
    emulated PC's own state (namespace rig::emulated, joined here so the optimiser can see
    through a raise; by file too where the objects still have their names) and a
-   sanitizer's records (local labels) stay ordinary host data. */
+   sanitizer's records (local labels, unnamed records, the type information of functions
+   checked at a call) stay ordinary host data. */
 SECTIONS {
   .rodata : {
     *(.rodata*._ZN3rig8emulated* .rodata*._ZZN3rig8emulated*)
     *platform/emulated/*(.rodata .rodata.*)
+    *(.rodata._ZTS*)
   }
   .data.rel.local : {
     *(.data*._ZN3rig8emulated* .data*._ZZN3rig8emulated*)
     *platform/emulated/*(.data .data.*)
     *(.data..L* .data.rel.local..L* .data.rel.ro..L* .data.rel.ro.local..L*)
+    *(.data*.__unnamed_* .data.rel.ro._ZTI*)
   }
   .bss : {
     *(.bss*._ZN3rig8emulated* .bss*._ZZN3rig8emulated*)

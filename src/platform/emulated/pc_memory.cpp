@@ -161,7 +161,7 @@ void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & 
 // copies.
 namespace rig::platform {
 namespace {
-constexpr uint16_t NEAR_TEXT_POOL_SIZE = 0x2000;
+constexpr uint16_t NEAR_TEXT_POOL_SIZE = 0x1000;
 RIG_NEAR uint8_t near_text_pool[NEAR_TEXT_POOL_SIZE];
 }  // namespace
 }  // namespace rig::platform
