@@ -86,14 +86,22 @@ set_target_properties(rig PROPERTIES LINKER_LANGUAGE CXX)
 target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 # Every program that links librig needs its data segment window.
-target_link_options(rig INTERFACE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld)
+target_link_options(rig INTERFACE $<BUILD_INTERFACE:-Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld>
+                    $<INSTALL_INTERFACE:-Wl,-T,$<INSTALL_PREFIX>/${CMAKE_INSTALL_LIBDIR}/rig/near-window.ld>)
 set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
+
+# librig with the host's main: a new emulated PC, the program run from its start-up. A
+# program that defines rig::main links it, as rigerr does, and is one source with its DOS
+# build.
+add_library(rig_program STATIC src/platform/emulated/host_main.cpp)
+target_link_libraries(rig_program PUBLIC rig)
+target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
   rig_near_object(rigerr_main src/report/main.cpp)
-  add_executable(rigerr ${rigerr_main_OBJECT} src/platform/emulated/host_main.cpp)
-  target_link_libraries(rigerr PRIVATE rig)
-  target_compile_options(rigerr PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
+  add_executable(rigerr ${rigerr_main_OBJECT})
+  set_target_properties(rigerr PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(rigerr PRIVATE rig_program)
 endif()
 
 if(RIG_TESTS AND NOT RIG_FUZZ)
@@ -108,15 +116,4 @@ endif()
 
 if(RIG_BENCH)
   add_subdirectory(bench)
-endif()
-
-# Installed: the library, its headers under include/rig (included as "dos/handles.h" and so
-# on, with include/rig on the include path) and the data segment's linker script.
-include(GNUInstallDirs)
-install(TARGETS rig ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
-        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE)
-install(FILES cmake/near-window.ld DESTINATION ${CMAKE_INSTALL_LIBDIR}/rig)
-if(TARGET rigerr)
-  install(TARGETS rigerr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
