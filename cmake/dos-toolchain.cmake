@@ -20,8 +20,10 @@ set(CMAKE_CXX_FLAGS_RELEASE_INIT "")
 set(CMAKE_CXX_FLAGS_DEBUG_INIT "")
 
 set(CMAKE_EXECUTABLE_SUFFIX_CXX .EXE)
+# Two commands, as a list: each generator runs them in turn (Makefiles without a shell).
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/dos.ld -nostdlib --gc-sections --no-warn-rwx-segments <OBJECTS> -o <TARGET>.elf <LINK_LIBRARIES> && objcopy -O binary <TARGET>.elf <TARGET>")
+    "<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/dos.ld -nostdlib --gc-sections --no-warn-rwx-segments <OBJECTS> -o <TARGET>.elf <LINK_LIBRARIES>"
+    "objcopy -O binary <TARGET>.elf <TARGET>")
 
 # The installed kit lies in PREFIX/lib/rig/dos: find_package(rig) then finds the real-mode
 # library beside this file with no further hint.

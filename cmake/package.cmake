@@ -29,6 +29,11 @@ if(RIG_DOS)
   install(EXPORT rig-dos-targets NAMESPACE rig:: DESTINATION ${RIG_CMAKE_DIR})
   install(FILES cmake/dos-toolchain.cmake cmake/dos.ld DESTINATION ${RIG_KIT_DIR})
   install(FILES $<TARGET_FILE:rigerr> DESTINATION ${CMAKE_INSTALL_DATADIR}/rig/dos)
+  if(RIG_TESTS)
+    add_test(NAME dos_kit COMMAND ${CMAKE_SOURCE_DIR}/tests/install/dos-kit-test.sh
+                                  ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/kit-test)
+    set_tests_properties(dos_kit PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endif()
   return()
 endif()
 
@@ -73,3 +78,16 @@ install(CODE "
   set(CMAKE_INSTALL_CONFIG_NAME \"\${rig_config}\")")
 
 include(cmake/package/cpack.cmake)
+
+# The installed tree as a user meets it (tests/install): installed once into a prefix in
+# the build folder, then each use of it a test of its own.
+if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
+  set(rig_install_test ${CMAKE_SOURCE_DIR}/tests/install/install-test.sh)
+  set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
+  add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix})
+  set_tests_properties(install:tree PROPERTIES FIXTURES_SETUP rig_installed)
+  foreach(step rigerr man find_package pkg_config readme package)
+    add_test(NAME install:${step} COMMAND ${rig_install_test} ${step} ${CMAKE_BINARY_DIR} ${rig_test_prefix})
+    set_tests_properties(install:${step} PROPERTIES FIXTURES_REQUIRED rig_installed TIMEOUT 300)
+  endforeach()
+endif()
