@@ -3,6 +3,7 @@
 #include "format/format.h"
 #include "format/grammar.h"
 #include "format/numeric.h"
+#include "format/pieces.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 #include "text/char_class.h"
@@ -167,6 +168,48 @@ void digits_in_any_base(Check& check) {
     check.equal(static_cast<int32_t>(append_long_digits(digits, 5, 17) - digits), 0, "base 17: nothing");
 }
 
+// ---- The constant-text path --------------------------------------------------------
+
+bool same_piece(const format_pieces::Piece& a, const format_pieces::Piece& b) {
+    return a.kind == b.kind && a.start == b.start && a.length == b.length &&
+           format_pieces::pack(a.directive) == format_pieces::pack(b.directive) &&
+           a.directive.precision == b.directive.precision;
+}
+
+// The run-time split of `text` against the compiler's pieces of the same characters.
+void check_split(Check& check, const char* text, const format_pieces::Piece* compiled, uint16_t count) {
+    uint16_t index = 0;
+    format_pieces::each_piece(text, [&](const format_pieces::Piece& piece) {
+        check.equal(index < count && same_piece(piece, compiled[index]), true, "the run-time piece is the compiler's");
+        ++index;
+    });
+    check.equal(index, count, "as many pieces as the compiler's");
+}
+
+// A constant text as the compiler split it and as format_by_pieces splits it at run time:
+// the same pieces; and what format_bytes prints with it is what format_engine prints.
+template <platform::FixedText Text, class... Args>
+void constant_agrees(Check& check, Args... args) {
+    const char* text = FormatText<Text>::text();
+    check_split(check, text, format_pieces::pieces_of<Text>.pieces, format_pieces::piece_count<Text>());
+    char expected[80];
+    ArgumentList<Args...> list(text, args...);
+    const uint16_t length = format_engine(0, 0, expected, list.words);
+    check_output(check, format_bytes(fresh_output(), format_text<Text>, args...), expected, length, false, SPLIT_OUTPUT);
+}
+
+void constant_texts_split_as_at_run_time(Check& check) {
+    reset_near_area();
+    const char* product = near_copy("Dunarig");
+    const char* module = near_copy("RigJOBS");
+    const char* message = near_copy("Tasker not loaded");
+    constant_agrees<"%s: %s? - %s\r\n">(check, product, module, message);
+    constant_agrees<"%6D|%-8X|%LD">(check, int16_t{-1234}, uint16_t{0xBEEF}, int32_t{123456789});
+    constant_agrees<"[%,2LD|%TD|%05D|%Z]">(check, int32_t{-123456789}, int32_t{-42}, int16_t{-42}, int16_t{0});
+    constant_agrees<"%*.*S|%-5V|%LS%%">(check, int16_t{6}, int16_t{2}, product, near_copy("\3abc"), far_to(module));
+    constant_agrees<"%5q%C%-3c|%F|%M%m%.0S">(check, 'x', uint16_t{'y'}, 1.5, product, module, message);
+}
+
 constexpr Scenario scenarios[] = {
     {"format_string ends with a NUL", string_result_has_its_nul},
     {"format_bytes writes no NUL", bytes_result_has_none},
@@ -183,6 +226,7 @@ constexpr Scenario scenarios[] = {
     {"a fixed point too long is cut at 513", fixed_point_cut_at_513},
     {"the grammar's classes are the table's", grammar_agrees_with_the_class_table},
     {"digits in any base from 2 to 16", digits_in_any_base},
+    {"a constant text splits as it does at run time", constant_texts_split_as_at_run_time},
 };
 
 }  // namespace
