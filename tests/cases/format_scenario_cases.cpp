@@ -15,10 +15,28 @@ namespace {
 using namespace format_cases;
 using namespace rig::literals;
 
-// Runs the engine on `format` (placed in the data segment) over `list`'s words.
-uint16_t engine(uint16_t terminate, uint16_t newline_mode, const char* format, uint16_t* list) {
+// Where format_by_pieces writes in the output area, behind what the engine writes.
+constexpr uint16_t SPLIT_AT = OUTPUT_SIZE / 2;
+
+// Runs the engine on `format` (placed in the data segment) over `list`'s words. In newline
+// mode 0 the same text and words go through format_by_pieces first, which must write the
+// engine's bytes and take its words.
+template <uint16_t N>
+uint16_t engine(Check& check, uint16_t terminate, uint16_t newline_mode, const char* format, uint16_t (&list)[N]) {
     list[0] = platform::near_offset(near_copy(format));
-    return format_engine(terminate, newline_mode, fresh_output(), list);
+    char* out = fresh_output();
+    if (newline_mode != 0) return format_engine(terminate, newline_mode, out, list);
+    uint16_t words[N];
+    for (uint16_t i = 0; i < N; ++i) words[i] = list[i];  // D and Z change a negative value
+    const uint16_t split_count = format_by_pieces(terminate, out + SPLIT_AT, list);
+    const uint16_t* split_cursor = format_state.argument_cursor;
+    for (uint16_t i = 0; i < N; ++i) list[i] = words[i];
+    const uint16_t count = format_engine(terminate, newline_mode, out, list);
+    check.equal(split_count, count, SPLIT_OUTPUT.count);
+    check.equal(static_cast<int32_t>(split_cursor - list), static_cast<int32_t>(format_state.argument_cursor - list),
+                SPLIT_OUTPUT.words);
+    check.bytes(out + SPLIT_AT, out, static_cast<uint16_t>(count + terminate + 1), SPLIT_OUTPUT.text);
+    return count;
 }
 
 void string_result_has_its_nul(Check& check) {
@@ -66,7 +84,7 @@ void run_time_format(Check& check) {
 void string_default_limit(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_fill('x', 600))};
-    const uint16_t count = engine(1, 0, "%S", list);
+    const uint16_t count = engine(check, 1, 0, "%S", list);
     check.equal(count, STRING_LIMIT, "the first 513 characters");
     check.equal(output()[0], 'x', "first");
     check.equal(output()[512], 'x', "513th");
@@ -77,14 +95,14 @@ void string_default_limit(Check& check) {
 void string_precision_beyond_limit(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_fill('x', 600))};
-    check.equal(engine(1, 0, "%.600S", list), STRING_LIMIT, "precision 600 takes 513");
+    check.equal(engine(check, 1, 0, "%.600S", list), STRING_LIMIT, "precision 600 takes 513");
 }
 
 // The carriage returns of translation have room of their own: nothing is lost.
 void translated_string_keeps_every_line_feed(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_fill('\n', 600))};
-    const uint16_t count = engine(1, 1, "%S|", list);
+    const uint16_t count = engine(check, 1, 1, "%S|", list);
     check.equal(count, 2 * STRING_LIMIT + 1, "513 line feeds, each with its CR, and the bar");
     check.equal(output()[0], '\r', "CR first");
     check.equal(output()[1], '\n', "then LF");
@@ -97,7 +115,7 @@ void counted_string_length_is_unsigned(Check& check) {
     char* text = near_fill('y', 0x91);
     text[0] = '\x90';
     uint16_t list[2] = {0, platform::near_offset(text)};
-    check.equal(engine(1, 0, "%V|", list), 0x91, "144 bytes and the bar");
+    check.equal(engine(check, 1, 0, "%V|", list), 0x91, "144 bytes and the bar");
     check.equal(output()[0x8F], 'y', "last byte");
     check.equal(output()[0x90], '|', "bar after them");
 }
@@ -106,7 +124,7 @@ void counted_string_length_is_unsigned(Check& check) {
 void counted_string_with_a_nul(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_bytes("\4a\0bc", 5))};
-    const uint16_t count = engine(1, 0, "%6V|", list);
+    const uint16_t count = engine(check, 1, 0, "%6V|", list);
     check_output(check, count, "  a|", 4, true);
 }
 
@@ -116,7 +134,7 @@ void far_string_uses_the_segment(Check& check) {
     const char* text = near_copy("abc");
     const FarPtr far = far_to(text, 3);
     uint16_t list[3] = {0, far.offset, far.segment};
-    check_output(check, engine(1, 0, "%LS", list), "abc", 3, true);
+    check_output(check, engine(check, 1, 0, "%LS", list), "abc", 3, true);
 }
 
 // Fixed point with a precision too large for the conversion text: the fraction is cut
@@ -124,25 +142,25 @@ void far_string_uses_the_segment(Check& check) {
 void fixed_point_cut_at_513(Check& check) {
     reset_near_area();
     uint16_t list[3] = {0, 5, 0};
-    check.equal(engine(1, 0, "%.32767D", list), 513, "precision 32767: 513 characters");
+    check.equal(engine(check, 1, 0, "%.32767D", list), 513, "precision 32767: 513 characters");
     check.equal(output()[0], '0', "0 before the point");
     check.equal(output()[1], '.', "the point");
     check.equal(output()[512], '0', "only zeros fit");
 
     list[1] = static_cast<uint16_t>(-5);
-    check.equal(engine(1, 0, "%.600D", list), 513, "negative: 513 characters");
+    check.equal(engine(check, 1, 0, "%.600D", list), 513, "negative: 513 characters");
     check.equal(output()[0], '-', "the sign first");
     check.equal(output()[3], '0', "then zeros");
 
     list[1] = static_cast<uint16_t>(-5);
     list[2] = 0xFFFF;
-    check.equal(engine(1, 0, "%.600TD", list), 513, "trailing sign: 513 characters");
+    check.equal(engine(check, 1, 0, "%.600TD", list), 513, "trailing sign: 513 characters");
     check.equal(output()[512], '-', "the trailing sign kept");
 
     list[1] = 123;
-    check.equal(engine(1, 0, "%.511D", list), 513, "exactly 513: whole");
+    check.equal(engine(check, 1, 0, "%.511D", list), 513, "exactly 513: whole");
     check.bytes(output() + 510, "123", 3, "all digits");
-    check.equal(engine(1, 0, "%.512D", list), 513, "one more: cut");
+    check.equal(engine(check, 1, 0, "%.512D", list), 513, "one more: cut");
     check.bytes(output() + 510, "012", 3, "the last digit cut");
 }
 
