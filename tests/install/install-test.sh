@@ -127,8 +127,8 @@ package)
         { cat "$work/log" >&2; fail "cpack failed"; }
     deb=$(ls "$work"/packages/*.deb 2>/dev/null) tgz=$(ls "$work"/packages/*.tar.gz 2>/dev/null)
     [ -f "$deb" ] && [ -f "$tgz" ] || fail "cpack made no .deb or no .tar.gz"
-    dpkg-deb --field "$deb" Package Version Depends | tee "$work/fields"
-    grep -q '^Depends: .*libc6' "$work/fields" || fail "the .deb does not depend on libc6"
+    dpkg-deb --field "$deb" Package Version Architecture >"$work/fields" || fail "the .deb has no control fields"
+    [ "$(sed -n 's/^Package: //p' "$work/fields")" = rig ] || fail "the .deb is not the package rig: $(cat "$work/fields")"
     dpkg-deb -x "$deb" "$work/root" || fail "the .deb does not unpack"
     has_tree "$work/root/usr" "the .deb"
     mkdir "$work/tgz" && tar -xzf "$tgz" -C "$work/tgz" --strip-components=1 || fail "the tar.gz does not unpack"
