@@ -62,6 +62,7 @@ endforeach()
 
 install(FILES docs/rigerr.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/librig.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES docs/format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The DOS build's part of the tree: its own install script run inside this one, with its
 # own configuration. Missing, the install stops: a tree without the kit is not the package.

@@ -25,7 +25,7 @@ tree_files="bin/rigerr lib/librig.a lib/librig_program.a lib/rig/near-window.ld
     lib/pkgconfig/rig.pc lib/pkgconfig/rig-program.pc
     lib/rig/dos/librig.a lib/rig/dos/dos.ld lib/rig/dos/dos-toolchain.cmake
     include/rig/dos/handles.h include/rig/platform/near.h include/rig/platform/emulated/machine.h
-    share/man/man1/rigerr.1 share/man/man3/librig.3 share/rig/dos/RIGERR.EXE"
+    share/man/man1/rigerr.1 share/man/man3/librig.3 share/doc/rig/format.md share/rig/dos/RIGERR.EXE"
 has_tree() {  # root what
     for f in $tree_files; do [ -e "$1/$f" ] || fail "$2 has no $f"; done
 }
