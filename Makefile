@@ -11,7 +11,7 @@ CI_PACKAGES := clang
 # libclang-rt-N-dev; before clang 14 Debian shipped them in libclang-common-N-dev.
 CLANG_RUNTIME = $$(v=$$(clang++ -dumpversion 2>/dev/null | cut -d. -f1); \
     [ -z "$$v" ] || { [ "$$v" -ge 14 ] && echo libclang-rt-$$v-dev || echo libclang-common-$$v-dev; })
-BENCH_PACKAGES := libbenchmark-dev libfmt-dev
+BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
 
 .PHONY: all setup test run bench hosted dos asan fuzz-smoke clean
 
@@ -66,6 +66,9 @@ bench:
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b; done
+	cmake --preset default >/dev/null && cmake --build --preset default --target rigerr
+	-cmake --preset dos >/dev/null && cmake --build --preset dos --target rigerr
+	bench/rigerr_bench.sh build/default/rigerr build/dos/RIGERR.EXE
 
 clean:
 	rm -rf build

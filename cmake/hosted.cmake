@@ -32,8 +32,9 @@ endif()
 # rig_near_object(NAME SOURCES...): the sources compiled and joined into one object, NAME.o,
 # whose statics and constant texts all lie in the data segment's sections, by construction
 # (cmake/near-object.sh). The system's own code is built so; nothing in it is marked.
-# A section for each variable lets a sanitizer's records stay out of the data segment.
-set(RIG_SYSTEM_FLAGS -fdata-sections)
+# A section for each variable lets a sanitizer's records stay out of the data segment. One
+# thread of control runs the system, so its statics need no guard against another.
+set(RIG_SYSTEM_FLAGS -fdata-sections -fno-threadsafe-statics)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Inline statics as ordinary weak symbols, which the joined object can make its own.
   list(APPEND RIG_SYSTEM_FLAGS -fno-gnu-unique)
@@ -93,6 +94,11 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
   rig_near_object(rigerr_main src/report/main.cpp)
   add_executable(rigerr ${rigerr_main_OBJECT} src/platform/emulated/host_main.cpp)
   target_link_libraries(rigerr PRIVATE rig)
+  # A static command starts without the dynamic loader's work, which would cost more than
+  # the whole report; the sanitizers need their shared run-time.
+  if(NOT RIG_SANITIZE AND NOT RIG_FUZZ)
+    target_link_options(rigerr PRIVATE -static)
+  endif()
   target_compile_options(rigerr PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 endif()
 

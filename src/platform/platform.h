@@ -102,8 +102,23 @@ T* near_pointer(uint16_t offset) {
 
 // ---- Far memory -----------------------------------------------------------------------
 
+#if defined(RIG_REALMODE)
 uint8_t far_read8(FarPtr at);
 void far_write8(FarPtr at, uint8_t value);
+#else
+}  // namespace rig::platform
+
+// The emulated PC's 1 MiB, from its memory (platform/emulated/pc_memory.h).
+namespace rig::emulated::memory_layout {
+extern uint8_t* memory;
+}  // namespace rig::emulated::memory_layout
+
+namespace rig::platform {
+
+// Every far walk of the library reads byte by byte, hence inline.
+inline uint8_t far_read8(FarPtr at) { return emulated::memory_layout::memory[at.linear() & 0xFFFFFu]; }
+inline void far_write8(FarPtr at, uint8_t value) { emulated::memory_layout::memory[at.linear() & 0xFFFFFu] = value; }
+#endif
 
 // A word at offset FFFFh takes its high byte from offset 0 of the same segment.
 inline uint16_t far_read16(FarPtr at) {

@@ -2,6 +2,7 @@
 // configuration kept as a copy of its own.
 #include "platform/emulated/machine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -38,8 +39,9 @@ KeptConfig kept;
 // Copies `text` into `into` (cut to fit); returns the copy, or null for null.
 const char* keep_text(char* into, size_t size, const char* text) {
     if (text == nullptr) return nullptr;
-    std::strncpy(into, text, size - 1);
-    into[size - 1] = '\0';
+    const size_t length = std::min(std::strlen(text), size - 1);
+    std::memcpy(into, text, length);
+    into[length] = '\0';
     return into;
 }
 

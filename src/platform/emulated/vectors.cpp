@@ -90,9 +90,11 @@ FarPtr get_vector(uint8_t number) {
 }
 
 void set_vector(uint8_t number, FarPtr handler) {
-    const uint32_t slot = number * 4u;
-    write16(slot, handler.offset);
-    write16(slot + 2, handler.segment);
+    uint8_t* slot = memory_layout::memory + number * 4u;
+    slot[0] = static_cast<uint8_t>(handler.offset);
+    slot[1] = static_cast<uint8_t>(handler.offset >> 8);
+    slot[2] = static_cast<uint8_t>(handler.segment);
+    slot[3] = static_cast<uint8_t>(handler.segment >> 8);
 }
 
 void run_handler(FarPtr address, Cpu& cpu) {
