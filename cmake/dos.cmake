@@ -18,6 +18,8 @@ endfunction()
 
 rig_dos_program(redirect REDIR.EXE tools/redirect/redirect.cpp tools/redirect/exec.S)
 rig_dos_program(rigerr RIGERR.EXE src/report/main.cpp)
+rig_dos_program(taskmgr TASKMGR.EXE tools/taskmgr/main.cpp tools/taskmgr/task_manager.cpp)
+rig_dos_program(hostinfo HOSTINFO.EXE tools/hostinfo/main.cpp tools/hostinfo/host_info.cpp)
 
 if(RIG_TESTS)
   file(GLOB RIG_CASE_SOURCES CONFIGURE_DEPENDS tests/cases/*.cpp)

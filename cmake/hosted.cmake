@@ -110,6 +110,15 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
   endif()
 endif()
 
+# The task manager and the host description: their logic joined like the system (a test
+# runs them as programs in the emulated PC), and hostinfo, the host description over a new
+# emulated PC.
+rig_near_object(rig_tools tools/taskmgr/task_manager.cpp tools/hostinfo/host_info.cpp)
+rig_near_object(hostinfo_main tools/hostinfo/main.cpp)
+add_executable(hostinfo ${hostinfo_main_OBJECT} ${rig_tools_OBJECT} src/platform/emulated/host_main.cpp)
+target_link_libraries(hostinfo PRIVATE rig)
+target_compile_options(hostinfo PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
+
 if(RIG_TESTS AND NOT RIG_FUZZ)
   enable_testing()
   add_subdirectory(tests/hosted)

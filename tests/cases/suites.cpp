@@ -25,6 +25,9 @@ extern const Suite base_name_suite;
 extern const Suite report_line_suite;
 extern const Suite display_name_suite;
 extern const Suite report_suite;
+extern const Suite delay_conversion_suite;
+extern const Suite busy_wait_suite;
+extern const Suite tick_clock_suite;
 
 const Suite* const all_suites[] = {
     &check_suite,
@@ -49,6 +52,9 @@ const Suite* const all_suites[] = {
     &report_line_suite,
     &display_name_suite,
     &report_suite,
+    &delay_conversion_suite,
+    &busy_wait_suite,
+    &tick_clock_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
 

@@ -148,6 +148,7 @@ void load_window_image() {
 }
 
 uint16_t stack_pointer() { return sp; }
+void set_stack_pointer(uint16_t offset) { sp = offset; }
 void reset_stack() { sp = STACK_TOP; }
 
 // The emulated stack, for NearBuffer.
