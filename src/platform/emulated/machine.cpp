@@ -34,7 +34,7 @@ struct KeptConfig {
     const char* environment[ENVIRONMENT_ENTRIES + 1];
 };
 
-KeptConfig kept;
+constinit KeptConfig kept{};
 
 // Copies `text` into `into` (cut to fit); returns the copy, or null for null.
 const char* keep_text(char* into, size_t size, const char* text) {

@@ -23,13 +23,13 @@ struct Routine {
     FarPtr previous;
 };
 
-Routine routines[MAX_ROUTINES];
+constinit Routine routines[MAX_ROUTINES];
 uint16_t routine_count = 0;
 constexpr uint16_t FLAGS_AT_BOOT = INTERRUPT_ENABLE | 0x0002;
 uint16_t flags_now = FLAGS_AT_BOOT;
 platform::Registers registers_now{};
 
-Raise raises[RAISES_KEPT];
+constinit Raise raises[RAISES_KEPT] = {};
 uint32_t raises_seen = 0;
 
 FarPtr install(const Routine& routine) {
