@@ -21,7 +21,7 @@ struct Hook {
     FarPtr previous;
 };
 
-constinit Hook hooks[HOOKS];
+constinit Hook hooks[HOOKS] = {};
 size_t hook_count = 0;
 
 uint64_t clock_now(const MachineConfig& config) {

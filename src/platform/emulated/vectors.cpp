@@ -23,7 +23,7 @@ struct Routine {
     FarPtr previous;
 };
 
-constinit Routine routines[MAX_ROUTINES];
+constinit Routine routines[MAX_ROUTINES] = {};
 uint16_t routine_count = 0;
 constexpr uint16_t FLAGS_AT_BOOT = INTERRUPT_ENABLE | 0x0002;
 uint16_t flags_now = FLAGS_AT_BOOT;
