@@ -25,6 +25,8 @@ extern const Suite base_name_suite;
 extern const Suite report_line_suite;
 extern const Suite display_name_suite;
 extern const Suite report_suite;
+extern const Suite text_line_suite;
+extern const Suite text_line_failure_suite;
 
 const Suite* const all_suites[] = {
     &check_suite,
@@ -49,6 +51,8 @@ const Suite* const all_suites[] = {
     &report_line_suite,
     &display_name_suite,
     &report_suite,
+    &text_line_suite,
+    &text_line_failure_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
 
