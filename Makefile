@@ -3,17 +3,20 @@
 
 SHELL := /bin/bash
 ARGS ?=
+PREFIX ?= /usr/local
 
 # Debian packages the build and the tests need; installed only when missing.
-TEST_PACKAGES := cmake ninja-build g++ libc6-dev-i386 libgtest-dev dosbox
+# pkg-config, groff, man and dpkg-dev (dpkg-shlibdeps) for the tests of the installed tree
+# and its packages.
+TEST_PACKAGES := cmake ninja-build g++ libc6-dev-i386 libgtest-dev dosbox pkgconf groff-base man-db dpkg-dev
 CI_PACKAGES := clang
 # The sanitizer and libFuzzer runtimes of the clang++ that is installed (by then): for clang N
 # libclang-rt-N-dev; before clang 14 Debian shipped them in libclang-common-N-dev.
 CLANG_RUNTIME = $$(v=$$(clang++ -dumpversion 2>/dev/null | cut -d. -f1); \
     [ -z "$$v" ] || { [ "$$v" -ge 14 ] && echo libclang-rt-$$v-dev || echo libclang-common-$$v-dev; })
-BENCH_PACKAGES := libbenchmark-dev libfmt-dev
+BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
 
-.PHONY: all setup test run bench hosted dos asan fuzz-smoke clean
+.PHONY: all setup test run bench hosted dos asan fuzz-smoke install package clean
 
 all: hosted dos
 
@@ -61,11 +64,22 @@ run: hosted
 	@[ -x build/default/rigerr ] || { echo "*** build/default/rigerr was not built (is src/report/main.cpp there?)" >&2; exit 1; }
 	./build/default/rigerr $(ARGS)
 
+# The whole tree (the Linux install takes in the DOS build's) under PREFIX.
+install: hosted dos
+	cmake --install build/default --prefix $(PREFIX)
+
+# A Debian package and a tar.gz of the same tree, in build/packages.
+package: hosted dos
+	cd build && cpack --config default/CPackConfig.cmake -B packages
+
 bench:
 	$(call install_missing,cmake ninja-build g++ $(BENCH_PACKAGES))
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b; done
+	cmake --preset default >/dev/null && cmake --build --preset default --target rigerr
+	-cmake --preset dos >/dev/null && cmake --build --preset dos --target rigerr
+	bench/rigerr_bench.sh build/default/rigerr build/dos/RIGERR.EXE
 
 clean:
 	rm -rf build

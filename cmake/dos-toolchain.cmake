@@ -1,5 +1,7 @@
 # Real-mode DOS programs from the host g++: 16-bit code for a 386, linked by GNU ld with
-# our linker script, which also lays down the MZ header.
+# our linker script, which also lays down the MZ header. The same file builds this project's
+# DOS programs and, installed with the DOS kit, a user's own: an executable target NAME
+# becomes NAME.EXE (and NAME.EXE.elf, the linked image with its symbols).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(RIG_DOS ON)
@@ -17,5 +19,15 @@ set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "")
 set(CMAKE_CXX_FLAGS_DEBUG_INIT "")
 
+set(CMAKE_EXECUTABLE_SUFFIX_CXX .EXE)
+# Two commands, as a list: each generator runs them in turn (Makefiles without a shell).
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/dos.ld -nostdlib --gc-sections --no-warn-rwx-segments <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+    "<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/dos.ld -nostdlib --gc-sections --no-warn-rwx-segments <OBJECTS> -o <TARGET>.elf <LINK_LIBRARIES>"
+    "objcopy -O binary <TARGET>.elf <TARGET>")
+
+# The installed kit lies in PREFIX/lib/rig/dos: find_package(rig) then finds the real-mode
+# library beside this file with no further hint.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../cmake/rig/rigConfig.cmake)
+  get_filename_component(RIG_KIT_PREFIX ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
+  list(APPEND CMAKE_PREFIX_PATH ${RIG_KIT_PREFIX})
+endif()

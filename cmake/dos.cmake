@@ -2,22 +2,24 @@
 file(GLOB RIG_REALMODE_SOURCES CONFIGURE_DEPENDS src/platform/realmode/*.cpp src/platform/realmode/*.S)
 
 add_library(rig_dos STATIC ${RIG_SYSTEM_SOURCES} ${RIG_REALMODE_SOURCES})
-target_include_directories(rig_dos PUBLIC src)
+target_include_directories(rig_dos PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(rig_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${RIG_WARNINGS}>)
 
-# rig_dos_program(NAME FILE sources...): an MZ program FILE (for example RUNNER.EXE).
+# rig_dos_program(NAME FILE sources...): an MZ program FILE (for example RUNNER.EXE), in the
+# build folder's top. The toolchain's link writes the MZ program itself.
 function(rig_dos_program name file)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE rig_dos)
   target_compile_options(${name} PRIVATE ${RIG_WARNINGS})
-  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.elf LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
-  add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/${file}
-    COMMENT "Writing ${file}")
+  get_filename_component(base ${file} NAME_WE)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${base} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                                           LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
 endfunction()
 
 rig_dos_program(redirect REDIR.EXE tools/redirect/redirect.cpp tools/redirect/exec.S)
 rig_dos_program(rigerr RIGERR.EXE src/report/main.cpp)
+rig_dos_program(taskmgr TASKMGR.EXE tools/taskmgr/main.cpp tools/taskmgr/task_manager.cpp)
+rig_dos_program(hostinfo HOSTINFO.EXE tools/hostinfo/main.cpp tools/hostinfo/host_info.cpp)
 
 if(RIG_TESTS)
   file(GLOB RIG_CASE_SOURCES CONFIGURE_DEPENDS tests/cases/*.cpp)

@@ -32,8 +32,9 @@ endif()
 # rig_near_object(NAME SOURCES...): the sources compiled and joined into one object, NAME.o,
 # whose statics and constant texts all lie in the data segment's sections, by construction
 # (cmake/near-object.sh). The system's own code is built so; nothing in it is marked.
-# A section for each variable lets a sanitizer's records stay out of the data segment.
-set(RIG_SYSTEM_FLAGS -fdata-sections)
+# A section for each variable lets a sanitizer's records stay out of the data segment. One
+# thread of control runs the system, so its statics need no guard against another.
+set(RIG_SYSTEM_FLAGS -fdata-sections -fno-threadsafe-statics)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Inline statics as ordinary weak symbols, which the joined object can make its own.
   list(APPEND RIG_SYSTEM_FLAGS -fno-gnu-unique)
@@ -86,15 +87,37 @@ set_target_properties(rig PROPERTIES LINKER_LANGUAGE CXX)
 target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 # Every program that links librig needs its data segment window.
-target_link_options(rig INTERFACE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld)
+target_link_options(rig INTERFACE $<BUILD_INTERFACE:-Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld>
+                    $<INSTALL_INTERFACE:-Wl,-T,$<INSTALL_PREFIX>/${CMAKE_INSTALL_LIBDIR}/rig/near-window.ld>)
 set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
+
+# librig with the host's main: a new emulated PC, the program run from its start-up. A
+# program that defines rig::main links it, as rigerr does, and is one source with its DOS
+# build.
+add_library(rig_program STATIC src/platform/emulated/host_main.cpp)
+target_link_libraries(rig_program PUBLIC rig)
+target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
   rig_near_object(rigerr_main src/report/main.cpp)
-  add_executable(rigerr ${rigerr_main_OBJECT} src/platform/emulated/host_main.cpp)
-  target_link_libraries(rigerr PRIVATE rig)
-  target_compile_options(rigerr PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
+  add_executable(rigerr ${rigerr_main_OBJECT})
+  set_target_properties(rigerr PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(rigerr PRIVATE rig_program)
+  # A static command starts without the dynamic loader's work, which would cost more than
+  # the whole report; the sanitizers need their shared run-time.
+  if(NOT RIG_SANITIZE AND NOT RIG_FUZZ)
+    target_link_options(rigerr PRIVATE -static)
+  endif()
 endif()
+
+# The task manager and the host description: their logic joined like the system (a test
+# runs them as programs in the emulated PC), and hostinfo, the host description over a new
+# emulated PC.
+rig_near_object(rig_tools tools/taskmgr/task_manager.cpp tools/hostinfo/host_info.cpp)
+rig_near_object(hostinfo_main tools/hostinfo/main.cpp)
+add_executable(hostinfo ${hostinfo_main_OBJECT} ${rig_tools_OBJECT} src/platform/emulated/host_main.cpp)
+target_link_libraries(hostinfo PRIVATE rig)
+target_compile_options(hostinfo PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 
 if(RIG_TESTS AND NOT RIG_FUZZ)
   enable_testing()
@@ -108,15 +131,4 @@ endif()
 
 if(RIG_BENCH)
   add_subdirectory(bench)
-endif()
-
-# Installed: the library, its headers under include/rig (included as "dos/handles.h" and so
-# on, with include/rig on the include path) and the data segment's linker script.
-include(GNUInstallDirs)
-install(TARGETS rig ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
-        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE)
-install(FILES cmake/near-window.ld DESTINATION ${CMAKE_INSTALL_LIBDIR}/rig)
-if(TARGET rigerr)
-  install(TARGETS rigerr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

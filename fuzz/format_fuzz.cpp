@@ -5,8 +5,10 @@
 // produce. Every text the engine may read lies in the data segment with the bytes after
 // its end poisoned, so ASan stops any read past a NUL (or past a counted string), past
 // the argument words, or any write past the output area; a canary finds writes past the
-// count the engine returned. The same words then go through print_console (to /dev/null)
-// to drive the piecewise writes of print_buffer.
+// count the engine returned. The same text and words then go through the constant-text
+// path split at run time (format_by_pieces), which must write the very bytes the engine
+// writes in newline mode 0 and take the same words, and through print_console (to
+// /dev/null) to drive the piecewise writes of print_buffer.
 #include <fcntl.h>
 #include <sanitizer/asan_interface.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include "format/format.h"
 #include "format/grammar.h"
+#include "format/pieces.h"
 #include "format/print.h"
 #include "platform/emulated/machine.h"
 #include "platform/near.h"
@@ -192,6 +195,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         }
         if (terminate != 0 && out[count] != '\0') fail("no NUL after the text");
     }
+
+    // The constant-text path: only newline mode 0 is its.
+    std::unique_ptr<char[]> untranslated;
+    const char* by_engine = out.get();
+    uint16_t engine_count = count;
+    if (newline_mode != 0) {
+        untranslated.reset(new char[plan.worst_output]);
+        std::memset(untranslated.get(), CANARY, plan.worst_output);
+        std::memcpy(words.get(), plan.words.data(), word_count * sizeof(uint16_t));
+        engine_count = format_engine(terminate, 0, untranslated.get(), words.get());
+        by_engine = untranslated.get();
+    }
+    std::unique_ptr<char[]> by_pieces(new char[plan.worst_output]);
+    std::memset(by_pieces.get(), CANARY, plan.worst_output);
+    std::memcpy(words.get(), plan.words.data(), word_count * sizeof(uint16_t));
+    if (format_by_pieces(terminate, by_pieces.get(), words.get()) != engine_count) fail("the pieces wrote another count than the engine");
+    if (format_state.argument_cursor != words.get() + word_count) fail("the pieces took other words than the grammar");
+    if (std::memcmp(by_pieces.get(), by_engine, plan.worst_output) != 0) fail("the pieces wrote other bytes than the engine");
 
     std::memcpy(words.get(), plan.words.data(), word_count * sizeof(uint16_t));
     console_newline_mode = static_cast<int16_t>(newline_mode);

@@ -155,6 +155,11 @@ char* format_directive(char* next, uint32_t packed, uint16_t precision) {
     return sink.next;
 }
 
+void format_unfinished(uint32_t packed, uint16_t precision) {
+    format_engine_core::reset_directive();
+    format_engine_core::take_directive(format_pieces::unpack(packed, precision));
+}
+
 char* format_bare_text(char* next) {
     format_engine_core::BufferSink sink{next};
     format_engine_core::run_bare_c_string(sink);

@@ -2,11 +2,10 @@
 #include "format/conversions.h"
 #include "format/format.h"
 #include "format/format_state.h"
-#include "platform/near.h"
 
 namespace rig {
 
-const char* float_formatter(double, int16_t, int16_t) { return platform::near_text<"***">(); }
+const char* float_formatter(double, int16_t, int16_t) { return "***"; }
 
 void convert_float() {
     FormatState& s = format_state;

@@ -1,10 +1,15 @@
-// A constant format text taken apart at compile time: its runs of plain characters are
-// copied as blocks of known length, and its directives, parsed by the grammar's
-// parse_directive as the engine parses any other text, reach the engine's conversions
-// at run time already taken apart.
+// A format text taken apart into pieces: runs of plain characters, copied as blocks, and
+// directives, parsed by the grammar's parse_directive and handed to the engine's
+// conversions already taken apart.
 //
-// This is the path of format_string and format_bytes with a constant text, which never
-// translate newlines: a run of plain characters is then copied as it stands.
+// The split (each_piece) and the running of one piece (run_piece) are ordinary code that
+// serves two callers: a constant text ("..."_fmt) is split by the compiler and its pieces
+// run as constants, so each folds to a block copy or one call; format_by_pieces splits a
+// text at run time and runs the very same pieces, which is how the tables, the
+// documentation and the fuzzer hold this path to format_engine byte for byte.
+//
+// This is the path of format_string and format_bytes, which never translate newlines: a
+// run of plain characters is then copied as it stands.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +26,13 @@ namespace rig {
 char* format_directive(char* next, uint32_t packed, uint16_t precision);
 // A bare %s or %m, which needs no parse. (In engine.cpp.)
 char* format_bare_text(char* next);
+// A directive cut off by the text's NUL: its '*' words are taken, nothing is written.
+// (In engine.cpp.)
+void format_unfinished(uint32_t packed, uint16_t precision);
+
+// What format_engine(terminate, 0, out, arguments) does, through the pieces of the text in
+// word 0, split at run time. (In pieces.cpp.)
+uint16_t format_by_pieces(uint16_t terminate, char* out, uint16_t* arguments);
 
 namespace format_pieces {
 
@@ -50,7 +62,12 @@ constexpr format_grammar::Directive unpack(uint32_t packed, uint16_t precision) 
     return d;
 }
 
-enum class Kind : uint8_t { plain, bare_text, directive };
+enum class Kind : uint8_t {
+    plain,
+    bare_text,   // %s or %m with nothing between
+    directive,
+    unfinished,  // the text ends inside it (never in a checked constant text)
+};
 
 struct Piece {
     Kind kind = Kind::plain;
@@ -73,8 +90,11 @@ constexpr void each_piece(const char* text, Take&& take) {
         ++at;
         format_grammar::Directive d;
         const char* after = format_grammar::parse_directive<format_grammar::PlainClasses>(at, d);
-        take(Piece{format_grammar::bare_c_string(*at) ? Kind::bare_text : Kind::directive, static_cast<uint16_t>(at - text), 0, d});
-        if (d.letter == '\0') return;  // (a checked text never ends inside a directive)
+        const Kind kind = d.letter == '\0'                       ? Kind::unfinished
+                          : format_grammar::bare_c_string(*at) ? Kind::bare_text
+                                                               : Kind::directive;
+        take(Piece{kind, static_cast<uint16_t>(at - text), 0, d});
+        if (kind == Kind::unfinished) return;
         at = after;
     }
 }
@@ -102,21 +122,28 @@ constexpr PieceList<piece_count<Text>()> split() {
 template <platform::FixedText Text>
 inline constexpr auto pieces_of = split<Text>();
 
+// Runs one piece of `text` into the buffer at `next`; returns the position after what it
+// wrote. Given a constant piece, it folds to that piece's one action.
+[[gnu::always_inline]] inline char* run_piece(char* next, const char* text, const Piece& piece) {
+    switch (piece.kind) {
+        case Kind::plain:
+            __builtin_memcpy(next, text + piece.start, piece.length);
+            return next + piece.length;
+        case Kind::bare_text: return format_bare_text(next);
+        case Kind::directive: return format_directive(next, pack(piece.directive), piece.directive.precision);
+        case Kind::unfinished: format_unfinished(pack(piece.directive), piece.directive.precision); return next;
+    }
+    return next;
+}
+
+// A constant text's pieces, each run as a constant.
 template <platform::FixedText Text, uint16_t Index>
 [[gnu::always_inline]] inline char* run_pieces(char* next, const char* text) {
     if constexpr (Index == piece_count<Text>()) {
         return next;
     } else {
         constexpr Piece piece = pieces_of<Text>.pieces[Index];
-        if constexpr (piece.kind == Kind::plain) {
-            __builtin_memcpy(next, text + piece.start, piece.length);
-            next += piece.length;
-        } else if constexpr (piece.kind == Kind::bare_text) {
-            next = format_bare_text(next);
-        } else {
-            next = format_directive(next, pack(piece.directive), piece.directive.precision);
-        }
-        return run_pieces<Text, Index + 1>(next, text);
+        return run_pieces<Text, Index + 1>(run_piece(next, text, piece), text);
     }
 }
 

@@ -4,12 +4,11 @@
 
 #include "dos/handles.h"
 #include "format/engine_core.h"
-#include "platform/near.h"
 
 namespace rig {
 
-RIG_NEAR int16_t console_newline_mode = 1;
-RIG_NEAR char print_buffer[PRINT_BUFFER_SIZE];
+int16_t console_newline_mode = 1;
+char print_buffer[PRINT_BUFFER_SIZE];
 
 namespace {
 

@@ -37,6 +37,28 @@ void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16
 // happens to be. Returns the handler's AX and sets `zero_flag` from its flags.
 uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag);
 
+// ---- Resident handlers ----------------------------------------------------------------
+
+// What a resident program's handler sees of a raise and may change: the registers, and
+// the flags, of which the carry, parity, auxiliary, zero, sign and overflow flags go back.
+struct Interrupt {
+    Registers regs;
+    uint16_t flags;
+};
+
+inline constexpr uint16_t ARITHMETIC_FLAGS = 0x08D5;
+
+// Answers a raise and returns true, or returns false to pass it on, unchanged, to the
+// handler that was there before.
+using ResidentHandler = bool (*)(Interrupt& raised);
+
+// The far address of an entry that runs `handler` with this program's data segment and
+// on its stack (the raising program's stack is not ours), passing every raise it does not
+// answer on to `previous`. The program puts it in a vector (DOS 25h) and may then stay
+// resident; it keeps running, and chaining, while later programs run and hook the same
+// vector after it. One handler per program: a second call replaces the first.
+FarPtr resident_entry(ResidentHandler handler, FarPtr previous);
+
 // ---- Segments and near pointers -------------------------------------------------------
 
 // The segment value of the data segment (statics, constant texts and the stack).
@@ -80,8 +102,23 @@ T* near_pointer(uint16_t offset) {
 
 // ---- Far memory -----------------------------------------------------------------------
 
+#if defined(RIG_REALMODE)
 uint8_t far_read8(FarPtr at);
 void far_write8(FarPtr at, uint8_t value);
+#else
+}  // namespace rig::platform
+
+// The emulated PC's 1 MiB, from its memory (platform/emulated/pc_memory.h).
+namespace rig::emulated::memory_layout {
+extern uint8_t* memory;
+}  // namespace rig::emulated::memory_layout
+
+namespace rig::platform {
+
+// Every far walk of the library reads byte by byte, hence inline.
+inline uint8_t far_read8(FarPtr at) { return emulated::memory_layout::memory[at.linear() & 0xFFFFFu]; }
+inline void far_write8(FarPtr at, uint8_t value) { emulated::memory_layout::memory[at.linear() & 0xFFFFFu] = value; }
+#endif
 
 // A word at offset FFFFh takes its high byte from offset 0 of the same segment.
 inline uint16_t far_read16(FarPtr at) {

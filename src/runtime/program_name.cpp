@@ -25,13 +25,13 @@ char* program_base_name(char* buffer, uint16_t environment) {
         copy_text(buffer, "COMMAND");
         return buffer;
     }
-    FarPtr at = make_far(environment, 0);
     // The variables end where two zero bytes meet; the offset stays inside the segment.
-    while (platform::far_read16(at) != 0) {
-        if (at.offset == 0xFFFE) return buffer;
+    FarPtr at = make_far(environment, 0);
+    for (uint8_t previous = 0xFF, c; (c = platform::far_read8(at)) != 0 || previous != 0; previous = c) {
+        if (at.offset == 0xFFFF) return buffer;
         at = at.advanced(1);
     }
-    at = at.advanced(2);
+    at = at.advanced(1);  // past the second zero: the count
     if (platform::far_read16(at) == 0) return buffer;
     at = at.advanced(2);
     FarPtr base = at;

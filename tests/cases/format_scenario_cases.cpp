@@ -3,6 +3,7 @@
 #include "format/format.h"
 #include "format/grammar.h"
 #include "format/numeric.h"
+#include "format/pieces.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 #include "text/char_class.h"
@@ -14,10 +15,28 @@ namespace {
 using namespace format_cases;
 using namespace rig::literals;
 
-// Runs the engine on `format` (placed in the data segment) over `list`'s words.
-uint16_t engine(uint16_t terminate, uint16_t newline_mode, const char* format, uint16_t* list) {
+// Where format_by_pieces writes in the output area, behind what the engine writes.
+constexpr uint16_t SPLIT_AT = OUTPUT_SIZE / 2;
+
+// Runs the engine on `format` (placed in the data segment) over `list`'s words. In newline
+// mode 0 the same text and words go through format_by_pieces first, which must write the
+// engine's bytes and take its words.
+template <uint16_t N>
+uint16_t engine(Check& check, uint16_t terminate, uint16_t newline_mode, const char* format, uint16_t (&list)[N]) {
     list[0] = platform::near_offset(near_copy(format));
-    return format_engine(terminate, newline_mode, fresh_output(), list);
+    char* out = fresh_output();
+    if (newline_mode != 0) return format_engine(terminate, newline_mode, out, list);
+    uint16_t words[N];
+    for (uint16_t i = 0; i < N; ++i) words[i] = list[i];  // D and Z change a negative value
+    const uint16_t split_count = format_by_pieces(terminate, out + SPLIT_AT, list);
+    const uint16_t* split_cursor = format_state.argument_cursor;
+    for (uint16_t i = 0; i < N; ++i) list[i] = words[i];
+    const uint16_t count = format_engine(terminate, newline_mode, out, list);
+    check.equal(split_count, count, SPLIT_OUTPUT.count);
+    check.equal(static_cast<int32_t>(split_cursor - list), static_cast<int32_t>(format_state.argument_cursor - list),
+                SPLIT_OUTPUT.words);
+    check.bytes(out + SPLIT_AT, out, static_cast<uint16_t>(count + terminate + 1), SPLIT_OUTPUT.text);
+    return count;
 }
 
 void string_result_has_its_nul(Check& check) {
@@ -65,7 +84,7 @@ void run_time_format(Check& check) {
 void string_default_limit(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_fill('x', 600))};
-    const uint16_t count = engine(1, 0, "%S", list);
+    const uint16_t count = engine(check, 1, 0, "%S", list);
     check.equal(count, STRING_LIMIT, "the first 513 characters");
     check.equal(output()[0], 'x', "first");
     check.equal(output()[512], 'x', "513th");
@@ -76,14 +95,14 @@ void string_default_limit(Check& check) {
 void string_precision_beyond_limit(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_fill('x', 600))};
-    check.equal(engine(1, 0, "%.600S", list), STRING_LIMIT, "precision 600 takes 513");
+    check.equal(engine(check, 1, 0, "%.600S", list), STRING_LIMIT, "precision 600 takes 513");
 }
 
 // The carriage returns of translation have room of their own: nothing is lost.
 void translated_string_keeps_every_line_feed(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_fill('\n', 600))};
-    const uint16_t count = engine(1, 1, "%S|", list);
+    const uint16_t count = engine(check, 1, 1, "%S|", list);
     check.equal(count, 2 * STRING_LIMIT + 1, "513 line feeds, each with its CR, and the bar");
     check.equal(output()[0], '\r', "CR first");
     check.equal(output()[1], '\n', "then LF");
@@ -96,7 +115,7 @@ void counted_string_length_is_unsigned(Check& check) {
     char* text = near_fill('y', 0x91);
     text[0] = '\x90';
     uint16_t list[2] = {0, platform::near_offset(text)};
-    check.equal(engine(1, 0, "%V|", list), 0x91, "144 bytes and the bar");
+    check.equal(engine(check, 1, 0, "%V|", list), 0x91, "144 bytes and the bar");
     check.equal(output()[0x8F], 'y', "last byte");
     check.equal(output()[0x90], '|', "bar after them");
 }
@@ -105,7 +124,7 @@ void counted_string_length_is_unsigned(Check& check) {
 void counted_string_with_a_nul(Check& check) {
     reset_near_area();
     uint16_t list[2] = {0, platform::near_offset(near_bytes("\4a\0bc", 5))};
-    const uint16_t count = engine(1, 0, "%6V|", list);
+    const uint16_t count = engine(check, 1, 0, "%6V|", list);
     check_output(check, count, "  a|", 4, true);
 }
 
@@ -115,7 +134,7 @@ void far_string_uses_the_segment(Check& check) {
     const char* text = near_copy("abc");
     const FarPtr far = far_to(text, 3);
     uint16_t list[3] = {0, far.offset, far.segment};
-    check_output(check, engine(1, 0, "%LS", list), "abc", 3, true);
+    check_output(check, engine(check, 1, 0, "%LS", list), "abc", 3, true);
 }
 
 // Fixed point with a precision too large for the conversion text: the fraction is cut
@@ -123,25 +142,25 @@ void far_string_uses_the_segment(Check& check) {
 void fixed_point_cut_at_513(Check& check) {
     reset_near_area();
     uint16_t list[3] = {0, 5, 0};
-    check.equal(engine(1, 0, "%.32767D", list), 513, "precision 32767: 513 characters");
+    check.equal(engine(check, 1, 0, "%.32767D", list), 513, "precision 32767: 513 characters");
     check.equal(output()[0], '0', "0 before the point");
     check.equal(output()[1], '.', "the point");
     check.equal(output()[512], '0', "only zeros fit");
 
     list[1] = static_cast<uint16_t>(-5);
-    check.equal(engine(1, 0, "%.600D", list), 513, "negative: 513 characters");
+    check.equal(engine(check, 1, 0, "%.600D", list), 513, "negative: 513 characters");
     check.equal(output()[0], '-', "the sign first");
     check.equal(output()[3], '0', "then zeros");
 
     list[1] = static_cast<uint16_t>(-5);
     list[2] = 0xFFFF;
-    check.equal(engine(1, 0, "%.600TD", list), 513, "trailing sign: 513 characters");
+    check.equal(engine(check, 1, 0, "%.600TD", list), 513, "trailing sign: 513 characters");
     check.equal(output()[512], '-', "the trailing sign kept");
 
     list[1] = 123;
-    check.equal(engine(1, 0, "%.511D", list), 513, "exactly 513: whole");
+    check.equal(engine(check, 1, 0, "%.511D", list), 513, "exactly 513: whole");
     check.bytes(output() + 510, "123", 3, "all digits");
-    check.equal(engine(1, 0, "%.512D", list), 513, "one more: cut");
+    check.equal(engine(check, 1, 0, "%.512D", list), 513, "one more: cut");
     check.bytes(output() + 510, "012", 3, "the last digit cut");
 }
 
@@ -167,6 +186,48 @@ void digits_in_any_base(Check& check) {
     check.equal(static_cast<int32_t>(append_long_digits(digits, 5, 17) - digits), 0, "base 17: nothing");
 }
 
+// ---- The constant-text path --------------------------------------------------------
+
+bool same_piece(const format_pieces::Piece& a, const format_pieces::Piece& b) {
+    return a.kind == b.kind && a.start == b.start && a.length == b.length &&
+           format_pieces::pack(a.directive) == format_pieces::pack(b.directive) &&
+           a.directive.precision == b.directive.precision;
+}
+
+// The run-time split of `text` against the compiler's pieces of the same characters.
+void check_split(Check& check, const char* text, const format_pieces::Piece* compiled, uint16_t count) {
+    uint16_t index = 0;
+    format_pieces::each_piece(text, [&](const format_pieces::Piece& piece) {
+        check.equal(index < count && same_piece(piece, compiled[index]), true, "the run-time piece is the compiler's");
+        ++index;
+    });
+    check.equal(index, count, "as many pieces as the compiler's");
+}
+
+// A constant text as the compiler split it and as format_by_pieces splits it at run time:
+// the same pieces; and what format_bytes prints with it is what format_engine prints.
+template <platform::FixedText Text, class... Args>
+void constant_agrees(Check& check, Args... args) {
+    const char* text = FormatText<Text>::text();
+    check_split(check, text, format_pieces::pieces_of<Text>.pieces, format_pieces::piece_count<Text>());
+    char expected[80];
+    ArgumentList<Args...> list(text, args...);
+    const uint16_t length = format_engine(0, 0, expected, list.words);
+    check_output(check, format_bytes(fresh_output(), format_text<Text>, args...), expected, length, false, SPLIT_OUTPUT);
+}
+
+void constant_texts_split_as_at_run_time(Check& check) {
+    reset_near_area();
+    const char* product = near_copy("Dunarig");
+    const char* module = near_copy("RigJOBS");
+    const char* message = near_copy("Tasker not loaded");
+    constant_agrees<"%s: %s? - %s\r\n">(check, product, module, message);
+    constant_agrees<"%6D|%-8X|%LD">(check, int16_t{-1234}, uint16_t{0xBEEF}, int32_t{123456789});
+    constant_agrees<"[%,2LD|%TD|%05D|%Z]">(check, int32_t{-123456789}, int32_t{-42}, int16_t{-42}, int16_t{0});
+    constant_agrees<"%*.*S|%-5V|%LS%%">(check, int16_t{6}, int16_t{2}, product, near_copy("\3abc"), far_to(module));
+    constant_agrees<"%5q%C%-3c|%F|%M%m%.0S">(check, 'x', uint16_t{'y'}, 1.5, product, module, message);
+}
+
 constexpr Scenario scenarios[] = {
     {"format_string ends with a NUL", string_result_has_its_nul},
     {"format_bytes writes no NUL", bytes_result_has_none},
@@ -183,6 +244,7 @@ constexpr Scenario scenarios[] = {
     {"a fixed point too long is cut at 513", fixed_point_cut_at_513},
     {"the grammar's classes are the table's", grammar_agrees_with_the_class_table},
     {"digits in any base from 2 to 16", digits_in_any_base},
+    {"a constant text splits as it does at run time", constant_texts_split_as_at_run_time},
 };
 
 }  // namespace

@@ -89,19 +89,32 @@ uint16_t text_length(const char* text) {
     return n;
 }
 
-void check_output(Check& check, uint16_t count, const char* expected, uint16_t expected_length, bool terminated) {
-    check.equal(count, expected_length, "bytes written");
-    check.bytes(output_area, expected, expected_length, "output");
+const OutputLabels ENGINE_OUTPUT = {"bytes written", "output", "the NUL after the text",
+                                    "nothing written after the text", "argument words taken"};
+const OutputLabels SPLIT_OUTPUT = {"split: bytes written", "split: output", "split: the NUL after the text",
+                                   "split: nothing written after the text", "split: argument words taken"};
+
+void check_output(Check& check, uint16_t count, const char* expected, uint16_t expected_length, bool terminated,
+                  const OutputLabels& labels) {
+    check.equal(count, expected_length, labels.count);
+    check.bytes(output_area, expected, expected_length, labels.text);
     uint16_t end = expected_length;
-    if (terminated) check.equal(output_area[end++], 0, "the NUL after the text");
-    check.equal(output_area[end], UNTOUCHED, "nothing written after the text");
+    if (terminated) check.equal(output_area[end++], 0, labels.nul);
+    check.equal(output_area[end], UNTOUCHED, labels.after);
 }
 
 void run_format_case(const FormatCase& c, Check& check) {
+    const uint16_t length = text_length(c.expected);
     reset_near_area();
     uint16_t* list = argument_list(c.format, c.arguments);
-    const uint16_t count = format_engine(1, c.newline_mode, fresh_output(), list);
-    check_output(check, count, c.expected, text_length(c.expected), true);
+    check_output(check, format_engine(1, c.newline_mode, fresh_output(), list), c.expected, length, true);
+    if (c.newline_mode != 0) return;
+    const auto engine_words = static_cast<int32_t>(format_state.argument_cursor - list);
+    // Afresh: D and Z leave a negative value's magnitude in the list.
+    reset_near_area();
+    list = argument_list(c.format, c.arguments);
+    check_output(check, format_by_pieces(1, fresh_output(), list), c.expected, length, true, SPLIT_OUTPUT);
+    check.equal(static_cast<int32_t>(format_state.argument_cursor - list), engine_words, SPLIT_OUTPUT.words);
 }
 
 }  // namespace rig::test::format_cases

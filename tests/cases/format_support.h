@@ -65,8 +65,20 @@ char* output();
 
 uint16_t text_length(const char* text);
 
+// What a check of the output says, for each of the two paths.
+struct OutputLabels {
+    const char* count;
+    const char* text;
+    const char* nul;
+    const char* after;
+    const char* words;
+};
+extern const OutputLabels ENGINE_OUTPUT;  // format_engine
+extern const OutputLabels SPLIT_OUTPUT;   // format_by_pieces: the constant-text path
+
 // The output holds `expected`, its NUL (when `terminated`), and nothing after that.
-void check_output(Check& check, uint16_t count, const char* expected, uint16_t expected_length, bool terminated);
+void check_output(Check& check, uint16_t count, const char* expected, uint16_t expected_length, bool terminated,
+                  const OutputLabels& labels = ENGINE_OUTPUT);
 
 // A table row: the format, its arguments, the exact output.
 struct FormatCase {
@@ -77,6 +89,9 @@ struct FormatCase {
     uint8_t newline_mode = 0;
 };
 
+// Runs the row through format_engine and, in newline mode 0 (the only one the constant-text
+// path has), through format_by_pieces too: both must print the row's bytes and take the
+// same argument words.
 void run_format_case(const FormatCase& c, Check& check);
 
 }  // namespace rig::test::format_cases

@@ -27,6 +27,9 @@ extern const Suite display_name_suite;
 extern const Suite report_suite;
 extern const Suite text_line_suite;
 extern const Suite text_line_failure_suite;
+extern const Suite delay_conversion_suite;
+extern const Suite busy_wait_suite;
+extern const Suite tick_clock_suite;
 
 const Suite* const all_suites[] = {
     &check_suite,
@@ -53,6 +56,9 @@ const Suite* const all_suites[] = {
     &report_suite,
     &text_line_suite,
     &text_line_failure_suite,
+    &delay_conversion_suite,
+    &busy_wait_suite,
+    &tick_clock_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);
 

@@ -71,4 +71,6 @@ fi
 
 # The report command and the exit table, in a DOSBox launch of their own.
 "$here/commands-dosbox.sh" "$build" "$here" || fail=1
+# The host probe and the resident task manager, in a launch of their own.
+"$here/host-dosbox.sh" "$build" "$here" || fail=1
 exit $fail

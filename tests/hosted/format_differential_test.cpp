@@ -1,4 +1,5 @@
-// The engine against glibc's snprintf where both define the same output: random runs of
+// The engine, and the constant-text path over the same text split at run time
+// (format_by_pieces), against glibc's snprintf where they define the same output: random runs of
 // literal text, "%%" and directives over '-' and '0', widths (digits and '*'), S with and
 // without a precision (digits, none, or '*' including negative, which both take as none),
 // C, and D, U, O, X with 16- and 32-bit values.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "format/format.h"
+#include "format/pieces.h"
 #include "machine.h"
 #include "platform/near.h"
 #include "platform/platform.h"
@@ -33,7 +35,7 @@ RIG_NEAR char near_area[AREA_SIZE];
 
 class Differential {
 public:
-    explicit Differential(uint32_t seed) : random_(seed) {}
+    explicit Differential(uint32_t trial) : random_(trial) {}
 
     void add_literal() {
         const int count = pick(1, 6);
@@ -63,8 +65,8 @@ public:
     std::string ours() const { return ours_; }
     std::string expected() const { return expected_; }
 
-    // Runs the engine on the collected format text and words.
-    std::string run() {
+    // Runs the engine, or the pieces of the text, on the collected format text and words.
+    std::string run(bool by_pieces) {
         uint16_t used = 0;
         char* format = place(ours_, used);
         std::vector<uint16_t> list{platform::near_offset(format)};
@@ -73,7 +75,7 @@ public:
                                                : platform::near_offset(place(texts_[static_cast<size_t>(word.text_index)], used)));
         }
         std::vector<char> out(8192);
-        const uint16_t count = format_engine(0, 0, out.data(), list.data());
+        const uint16_t count = by_pieces ? format_by_pieces(0, out.data(), list.data()) : format_engine(0, 0, out.data(), list.data());
         return std::string(out.data(), count);
     }
 
@@ -96,15 +98,15 @@ private:
 
     void word(uint16_t value) { words_.push_back({value, -1}); }
 
-    // Flags and width, written to both specs; returns the printf width argument, if any.
-    void flags_and_width(std::string& spec, bool zero_allowed, std::vector<int>& star_values) {
-        if (chance(30)) spec += '-';
-        if (zero_allowed && chance(30)) spec += '0';
+    // Flags and width, written to both forms; returns the printf width argument, if any.
+    void flags_and_width(std::string& written, bool zero_allowed, std::vector<int>& star_values) {
+        if (chance(30)) written += '-';
+        if (zero_allowed && chance(30)) written += '0';
         const int form = pick(0, 2);
         if (form == 1) {
-            spec += std::to_string(pick(1, 40));
+            written += std::to_string(pick(1, 40));
         } else if (form == 2) {
-            spec += '*';
+            written += '*';
             const int width = pick(0, 40);
             star_values.push_back(width);
             word(static_cast<uint16_t>(width));
@@ -112,14 +114,14 @@ private:
     }
 
     void add_string() {
-        std::string spec = "%";
+        std::string written = "%";
         std::vector<int> stars;
-        flags_and_width(spec, false, stars);
+        flags_and_width(written, false, stars);
         const int precision_form = pick(0, 3);
-        if (precision_form == 1) spec += "." + std::to_string(pick(0, 20));
-        if (precision_form == 2) spec += ".";
+        if (precision_form == 1) written += "." + std::to_string(pick(0, 20));
+        if (precision_form == 2) written += ".";
         if (precision_form == 3) {
-            spec += ".*";
+            written += ".*";
             const int precision = pick(-5, 20);
             stars.push_back(precision);
             word(static_cast<uint16_t>(precision));
@@ -129,24 +131,24 @@ private:
         for (int i = 0; i < length; ++i) text += static_cast<char>(pick(1, 255));
         texts_.push_back(text);
         words_.push_back({0, static_cast<int>(texts_.size() - 1)});
-        ours_ += spec + (chance(50) ? 'S' : 's');
-        expected_ += printed(spec + 's', stars, text.c_str());
+        ours_ += written + (chance(50) ? 'S' : 's');
+        expected_ += printed(written + 's', stars, text.c_str());
     }
 
     void add_character() {
-        std::string spec = "%";
+        std::string written = "%";
         std::vector<int> stars;
-        flags_and_width(spec, false, stars);
+        flags_and_width(written, false, stars);
         const int c = pick(1, 255);
         word(static_cast<uint16_t>(c));
-        ours_ += spec + (chance(50) ? 'C' : 'c');
-        expected_ += printed(spec + 'c', stars, c);
+        ours_ += written + (chance(50) ? 'C' : 'c');
+        expected_ += printed(written + 'c', stars, c);
     }
 
     void add_number() {
-        std::string spec = "%";
+        std::string written = "%";
         std::vector<int> stars;
-        flags_and_width(spec, true, stars);
+        flags_and_width(written, true, stars);
         static constexpr char letters[] = {'D', 'U', 'O', 'X'};
         static constexpr char printf_letters[] = {'d', 'u', 'o', 'X'};
         const int which = pick(0, 3);
@@ -154,26 +156,26 @@ private:
         const char letter = lower ? static_cast<char>(letters[which] + 0x20) : letters[which];
         const auto value = static_cast<uint32_t>(random_());
         if (chance(50)) {
-            ours_ += spec + (chance(50) ? 'L' : 'l') + letter;
+            ours_ += written + (chance(50) ? 'L' : 'l') + letter;
             word(static_cast<uint16_t>(value));
             word(static_cast<uint16_t>(value >> 16));
-            expected_ += which == 0 ? printed(spec + 'd', stars, static_cast<int32_t>(value))
-                                    : printed(spec + printf_letters[which], stars, value);
+            expected_ += which == 0 ? printed(written + 'd', stars, static_cast<int32_t>(value))
+                                    : printed(written + printf_letters[which], stars, value);
         } else {
-            ours_ += spec + letter;
+            ours_ += written + letter;
             word(static_cast<uint16_t>(value));
-            expected_ += which == 0 ? printed(spec + "hd", stars, static_cast<int>(static_cast<int16_t>(value)))
-                                    : printed(spec + 'h' + printf_letters[which], stars, static_cast<unsigned>(value & 0xFFFF));
+            expected_ += which == 0 ? printed(written + "hd", stars, static_cast<int>(static_cast<int16_t>(value)))
+                                    : printed(written + 'h' + printf_letters[which], stars, static_cast<unsigned>(value & 0xFFFF));
         }
     }
 
     template <class T>
-    static std::string printed(const std::string& spec, const std::vector<int>& stars, T value) {
+    static std::string printed(const std::string& written, const std::vector<int>& stars, T value) {
         char out[512];
         int n = 0;
-        if (stars.empty()) n = std::snprintf(out, sizeof out, spec.c_str(), value);
-        if (stars.size() == 1) n = std::snprintf(out, sizeof out, spec.c_str(), stars[0], value);
-        if (stars.size() == 2) n = std::snprintf(out, sizeof out, spec.c_str(), stars[0], stars[1], value);
+        if (stars.empty()) n = std::snprintf(out, sizeof out, written.c_str(), value);
+        if (stars.size() == 1) n = std::snprintf(out, sizeof out, written.c_str(), stars[0], value);
+        if (stars.size() == 2) n = std::snprintf(out, sizeof out, written.c_str(), stars[0], stars[1], value);
         return std::string(out, static_cast<size_t>(n));
     }
 
@@ -188,17 +190,18 @@ private:
 
 TEST(FormatDifferential, AgreesWithSnprintf) {
     TestMachine machine;
-    for (uint32_t seed = 1; seed <= 3000; ++seed) {
-        Differential d(seed);
-        const int segments = static_cast<int>(seed % 8) + 1;
-        std::mt19937 shape(seed * 7919u);
+    for (uint32_t trial = 1; trial <= 3000; ++trial) {
+        Differential d(trial);
+        const int segments = static_cast<int>(trial % 8) + 1;
+        std::mt19937 shape(trial * 7919u);
         for (int i = 0; i < segments; ++i) {
             const auto kind = shape() % 8;
             if (kind == 0) d.add_literal();
             else if (kind == 1) d.add_percent();
             else d.add_directive();
         }
-        ASSERT_EQ(d.run(), d.expected()) << "seed " << seed << ", format " << d.ours();
+        ASSERT_EQ(d.run(false), d.expected()) << "format_engine, trial " << trial << ", format " << d.ours();
+        ASSERT_EQ(d.run(true), d.expected()) << "format_by_pieces, trial " << trial << ", format " << d.ours();
     }
 }
 

@@ -7,10 +7,11 @@
 
 namespace rig::emulated {
 
+// Trivial, so that a static table of them costs nothing until it is used.
 struct Context {
-    void* stack_pointer = nullptr;  // where the switch left this side
-    const void* stack_bottom = nullptr;
-    size_t stack_size = 0;
+    void* stack_pointer;  // where the switch left this side
+    const void* stack_bottom;
+    size_t stack_size;
 };
 
 // A context that will run `entry(argument)` on the stack [bottom, bottom + size) the first

@@ -22,7 +22,7 @@ uint8_t scratch[DEVICE_WINDOW_BYTES];
 
 // One for each open file that may be a device; a host page is only taken once a byte read
 // from the device lands on it.
-DeviceWindow windows[HANDLE_COUNT];
+constinit DeviceWindow windows[HANDLE_COUNT];
 
 uint32_t held(const DeviceWindow& w) { return w.full ? DEVICE_WINDOW_BYTES : w.taken; }
 

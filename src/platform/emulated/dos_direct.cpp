@@ -10,12 +10,14 @@ namespace rig::platform {
 
 DirectResult dos_direct(uint16_t ax, uint16_t bx, uint16_t es) {
     emulated::Cpu cpu{{.ax = ax, .bx = bx, .ds = data_segment(), .es = es}, emulated::current_flags()};
+    emulated::note_raise(0x21, cpu.regs);
     emulated::run_handler(emulated::get_vector(0x21), cpu);
     return {cpu.regs.ax, cpu.regs.bx, cpu.carry()};
 }
 
 [[noreturn]] void dos_exit(uint16_t ax, uint16_t dx) {
     emulated::Cpu cpu{{.ax = ax, .dx = dx, .ds = data_segment()}, emulated::current_flags()};
+    emulated::note_raise(0x21, cpu.regs);
     emulated::run_handler(emulated::get_vector(0x21), cpu);
     emulated::fatal("DOS returned from a terminate call");
 }

@@ -117,7 +117,7 @@ struct Running {
     alignas(16) char stack[PROGRAM_STACK_SIZE];
 };
 
-Running running[MAX_RUNNING];
+constinit Running running[MAX_RUNNING];
 int running_count = 0;
 uint16_t entering_psp = 0;
 void (*entering_start)(uint16_t psp) = nullptr;

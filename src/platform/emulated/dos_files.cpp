@@ -23,7 +23,7 @@ constexpr uint16_t VOLUME_OR_FOLDER = 0x18;
 constexpr uint16_t READ_ONLY = 0x01;
 
 // Every handle names at most one open file, so as many open files as handles suffice.
-OpenFile open_files[HANDLE_COUNT];
+constinit OpenFile open_files[HANDLE_COUNT];
 int8_t handles[HANDLE_COUNT] = {CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
                                 CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
                                 CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED};

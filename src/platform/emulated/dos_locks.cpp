@@ -25,7 +25,7 @@ struct Lock {
 };
 
 constexpr uint16_t LOCK_LIMIT = 64;
-Lock locks[LOCK_LIMIT];
+constinit Lock locks[LOCK_LIMIT];
 
 bool host_lock(const OpenFile& file, short type, const Lock& region) {
     struct flock host {};

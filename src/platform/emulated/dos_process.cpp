@@ -33,8 +33,9 @@ void get_vector(Cpu& cpu) {
     cpu.regs.es = handler.segment;
 }
 
-// 5E00h: the name, padded with spaces to 15 characters and ended by a NUL, at DS:DX;
-// CH nonzero when a name is set and CL its number. Without a network: invalid function.
+// 5E00h: the name, padded with spaces to 15 characters and ended by a NUL, at DS:DX (a
+// name of 16 characters fills all 16 bytes); CH nonzero when a name is set and CL its
+// number. Without a name: invalid function.
 void machine_name(Cpu& cpu) {
     const MachineConfig& config = machine_config();
     if (cpu.al() != 0x00 || config.machine_name == nullptr) return cpu.fail(INVALID_FUNCTION);
@@ -42,7 +43,7 @@ void machine_name(Cpu& cpu) {
     std::memset(name, ' ', 15);
     name[15] = '\0';
     const size_t length = std::strlen(config.machine_name);
-    std::memcpy(name, config.machine_name, length < 15 ? length : 15);
+    std::memcpy(name, config.machine_name, length < 16 ? length : 16);
     copy_in(make_far(cpu.regs.ds, cpu.regs.dx), name, sizeof name);
     cpu.regs.cx = static_cast<uint16_t>(0x0100 | config.machine_name_number);
     cpu.succeed();

@@ -8,6 +8,7 @@ namespace rig::platform {
 
 void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
     using namespace emulated;
+    note_raise(vector, in);
     Cpu cpu{in, current_flags()};
     run_handler(get_vector(vector), cpu);
     set_current_flags(cpu.flags);

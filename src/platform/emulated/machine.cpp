@@ -2,6 +2,7 @@
 // configuration kept as a copy of its own.
 #include "platform/emulated/machine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "platform/emulated/bios.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/dos_execute.h"
+#include "platform/emulated/hosts.h"
 #include "platform/emulated/pc_memory.h"
 #include "platform/emulated/vectors.h"
 
@@ -17,7 +19,7 @@ namespace rig::emulated {
 
 namespace {
 
-constexpr size_t MACHINE_NAME_SIZE = 16;
+constexpr size_t MACHINE_NAME_SIZE = 17;  // the 16 bytes 5E00h fills, and a NUL
 constexpr size_t PROGRAM_PATH_SIZE = 128;
 constexpr size_t ENVIRONMENT_TEXT_SIZE = 0x8000;  // what a DOS environment can hold
 constexpr size_t ENVIRONMENT_ENTRIES = 1024;
@@ -32,13 +34,14 @@ struct KeptConfig {
     const char* environment[ENVIRONMENT_ENTRIES + 1];
 };
 
-KeptConfig kept;
+constinit KeptConfig kept{};
 
 // Copies `text` into `into` (cut to fit); returns the copy, or null for null.
 const char* keep_text(char* into, size_t size, const char* text) {
     if (text == nullptr) return nullptr;
-    std::strncpy(into, text, size - 1);
-    into[size - 1] = '\0';
+    const size_t length = std::min(std::strlen(text), size - 1);
+    std::memcpy(into, text, length);
+    into[length] = '\0';
     return into;
 }
 
@@ -94,6 +97,7 @@ void boot(const MachineConfig& config) {
     set_vector(0x21, install_routine(dos::interrupt_21h, nullptr));
     set_vector(0x1A, install_routine(bios_clock, nullptr));
     reset_bios();
+    install_hosts(kept.config);
     dos::reset_arena();
     dos::reset_handles(kept.config);
     reset_execute();

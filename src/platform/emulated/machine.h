@@ -36,6 +36,20 @@ struct MachineConfig {
     uint16_t image_gap = 0;
     ClockSource clock = host_clock;
     bool coprocessor = true;
+    // The minor-127 host (dos_minor 127): interrupt FFh answers function 2 (AX = 0002h,
+    // SI = 0048h) with this AL and waits AX ticks when SI = 003Fh; FAh answers this AX.
+    uint8_t host_function_2 = 0x12;
+    uint16_t host_fa_answer = 0x7F01;
+    // A network: the multiplex check B800h answers AL = FFh and this BX.
+    bool network = false;
+    uint16_t network_bx = 0;
+    // Other resident programs on the multiplex interrupt, hooked in this order: an id (0:
+    // none) and the BX, CX and DX their installation check answers with AL = FFh.
+    struct MultiplexProgram {
+        uint8_t id;
+        uint16_t bx, cx, dx;
+    };
+    MultiplexProgram multiplex_programs[4] = {};
 };
 
 // A new machine: memory cleared, vectors pointing at the BIOS and DOS, no process.

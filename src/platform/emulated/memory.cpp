@@ -24,9 +24,6 @@ uint16_t image_end_segment() { return emulated::current_process().image_end; }
     std::abort();
 }
 
-uint8_t far_read8(FarPtr at) { return emulated::read8(at.linear()); }
-void far_write8(FarPtr at, uint8_t value) { emulated::write8(at.linear(), value); }
-
 char* near_stack_take(uint16_t size) { return emulated::take_stack(size); }
 void near_stack_give(uint16_t size) { emulated::give_stack(size); }
 

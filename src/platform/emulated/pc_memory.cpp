@@ -137,11 +137,18 @@ uint16_t window_segment() { return static_cast<uint16_t>(window_linear >> 4); }
 char* window_base() { return __rig_window_start; }
 uint32_t window_used() { return used_bytes(); }
 
+// As DOS reads an image from its file: the kernel copies it within the PC's memory file,
+// the page-sized parts as shared pages. Where it cannot, a plain copy.
 void load_window_image() {
-    std::memcpy(memory + window_linear + STACK_TOP, linked_image + STACK_TOP, used_bytes() - STACK_TOP);
+    const size_t size = used_bytes() - STACK_TOP;
+    off64_t from = IMAGE_AT + STACK_TOP;
+    off64_t to = window_linear + STACK_TOP;
+    if (copy_file_range(memory_fd, &from, memory_fd, &to, size, 0) == static_cast<ssize_t>(size)) return;
+    std::memcpy(memory + window_linear + STACK_TOP, linked_image + STACK_TOP, size);
 }
 
 uint16_t stack_pointer() { return sp; }
+void set_stack_pointer(uint16_t offset) { sp = offset; }
 void reset_stack() { sp = STACK_TOP; }
 
 // The emulated stack, for NearBuffer.

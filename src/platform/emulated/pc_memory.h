@@ -63,6 +63,7 @@ void load_window_image();
 
 // The emulated stack pointer within the data segment.
 uint16_t stack_pointer();
+void set_stack_pointer(uint16_t offset);
 void reset_stack();
 char* take_stack(uint16_t size);
 void give_stack(uint16_t size);

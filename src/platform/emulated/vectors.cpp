@@ -13,23 +13,29 @@ constexpr uint8_t MARKER_1 = 0x38;
 constexpr uint16_t MAX_ROUTINES = 256;
 constexpr uint16_t INTERRUPT_ENABLE = 0x0200;
 
+// A native routine, or a resident program's handler with its data segment and the
+// handler it chains to.
 struct Routine {
     NativeRoutine routine;
     void* context;
+    platform::ResidentHandler resident;
+    uint16_t data_segment;
+    FarPtr previous;
 };
 
-Routine routines[MAX_ROUTINES];
+constinit Routine routines[MAX_ROUTINES];
 uint16_t routine_count = 0;
 constexpr uint16_t FLAGS_AT_BOOT = INTERRUPT_ENABLE | 0x0002;
 uint16_t flags_now = FLAGS_AT_BOOT;
 platform::Registers registers_now{};
 
-}  // namespace
+constinit Raise raises[RAISES_KEPT] = {};
+uint32_t raises_seen = 0;
 
-FarPtr install_routine(NativeRoutine routine, void* context) {
+FarPtr install(const Routine& routine) {
     if (routine_count == MAX_ROUTINES) fatal("too many native routines");
     const uint16_t number = routine_count++;
-    routines[number] = {routine, context};
+    routines[number] = routine;
     const FarPtr at = make_far(ROM_SEGMENT, static_cast<uint16_t>(FIRST_MARKER + number * 4));
     write8(at.linear(), MARKER_0);
     write8(at.linear() + 1, MARKER_1);
@@ -37,8 +43,36 @@ FarPtr install_routine(NativeRoutine routine, void* context) {
     return at;
 }
 
+// The window and the emulated stack pointer moved to the resident program's data segment
+// for the call; a raise passed on goes to the previous handler as the raising program's.
+void run_resident(const Routine& routine, Cpu& cpu) {
+    const uint16_t window_before = window_segment();
+    const uint16_t stack_before = stack_pointer();
+    if (routine.data_segment != window_before) {
+        place_window(routine.data_segment);
+        set_stack_pointer(STACK_TOP);
+    }
+    platform::Interrupt raised{cpu.regs, cpu.flags};
+    const bool answered = routine.resident(raised);
+    place_window(window_before);
+    set_stack_pointer(stack_before);
+    if (!answered) return run_handler(routine.previous, cpu);
+    cpu.regs = raised.regs;
+    cpu.flags = static_cast<uint16_t>((cpu.flags & ~platform::ARITHMETIC_FLAGS) |
+                                      (raised.flags & platform::ARITHMETIC_FLAGS));
+}
+
+}  // namespace
+
+FarPtr install_routine(NativeRoutine routine, void* context) { return install({routine, context, nullptr, 0, {}}); }
+
+FarPtr install_resident(platform::ResidentHandler handler, uint16_t data_segment, FarPtr previous) {
+    return install({nullptr, nullptr, handler, data_segment, previous});
+}
+
 void reset_processor() {
     routine_count = 0;
+    raises_seen = 0;
     flags_now = FLAGS_AT_BOOT;
     registers_now = {};
 }
@@ -56,9 +90,11 @@ FarPtr get_vector(uint8_t number) {
 }
 
 void set_vector(uint8_t number, FarPtr handler) {
-    const uint32_t slot = number * 4u;
-    write16(slot, handler.offset);
-    write16(slot + 2, handler.segment);
+    uint8_t* slot = memory_layout::memory + number * 4u;
+    slot[0] = static_cast<uint8_t>(handler.offset);
+    slot[1] = static_cast<uint8_t>(handler.offset >> 8);
+    slot[2] = static_cast<uint8_t>(handler.segment);
+    slot[3] = static_cast<uint8_t>(handler.segment >> 8);
 }
 
 void run_handler(FarPtr address, Cpu& cpu) {
@@ -71,12 +107,26 @@ void run_handler(FarPtr address, Cpu& cpu) {
     if (marker[0] != MARKER_0 || marker[1] != MARKER_1) return;
     const uint16_t number = word_at(marker + 2);
     if (number >= routine_count) return;
-    routines[number].routine(cpu, routines[number].context);
+    const Routine& routine = routines[number];
+    if (routine.resident != nullptr) return run_resident(routine, cpu);
+    routine.routine(cpu, routine.context);
 }
 
 uint16_t current_flags() { return flags_now; }
 void set_current_flags(uint16_t flags) { flags_now = flags; }
 const platform::Registers& current_registers() { return registers_now; }
 void set_current_registers(const platform::Registers& registers) { registers_now = registers; }
+
+void note_raise(uint8_t vector, const platform::Registers& in) {
+    if (raises_seen < RAISES_KEPT) raises[raises_seen] = {vector, in};
+    ++raises_seen;
+}
+
+void clear_raises() { raises_seen = 0; }
+uint32_t raise_count() { return raises_seen; }
+const Raise& raise_at(uint32_t index) {
+    if (index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
+    return raises[index];
+}
 
 }  // namespace rig::emulated

@@ -15,6 +15,12 @@ using NativeRoutine = void (*)(Cpu& cpu, void* context);
 // Places a marker for the routine in the PC's ROM area and returns its address.
 FarPtr install_routine(NativeRoutine routine, void* context);
 
+// The same for a resident program's handler, with the same markers: it runs with the data
+// segment `data_segment` shown in the window and on that segment's stack (unless that is
+// the data segment already: the resident program raised its own hook), both restored when
+// it returns; what it does not answer then goes to `previous`, as a real entry chains.
+FarPtr install_resident(platform::ResidentHandler handler, uint16_t data_segment, FarPtr previous);
+
 // Forgets every routine, and the flags and registers the last raise left (a new machine).
 void reset_processor();
 
@@ -31,5 +37,17 @@ uint16_t current_flags();
 void set_current_flags(uint16_t flags);
 const platform::Registers& current_registers();
 void set_current_registers(const platform::Registers& registers);
+
+// Every raise since the boot or the last clear_raises, for the tests: the vector and the
+// registers it was raised with. The first RAISES_KEPT are kept; all are counted.
+struct Raise {
+    uint8_t vector;
+    platform::Registers in;
+};
+inline constexpr uint32_t RAISES_KEPT = 4096;
+void note_raise(uint8_t vector, const platform::Registers& in);
+void clear_raises();
+uint32_t raise_count();
+const Raise& raise_at(uint32_t index);
 
 }  // namespace rig::emulated

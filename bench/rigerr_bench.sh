@@ -1,0 +1,64 @@
+#!/bin/sh
+# The command as users run it, beside a floor: a static C program that writes the same 39
+# bytes to standard error with one write(2) and exits. Instructions (callgrind), calls to
+# malloc, peak resident memory and wall time (hyperfine, medians), and the size of
+# RIGERR.EXE's loaded image. Figures only: nothing here passes or fails on them.
+# rigerr_bench.sh RIGERR [RIGERR.EXE]
+set -eu
+rigerr=$1
+dos_exe=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+printf '#include <unistd.h>\nint main(void) { write(2, "Dunarig: RigJOBS? - Tasker not loaded\\r\\n", 39); return 0; }\n' >"$work/floor.c"
+cc -O2 -static "$work/floor.c" -o "$work/floor"
+
+echo "== rigerr 3 34 beside the floor"
+[ "$("$rigerr" 3 34 2>&1 >/dev/null | od -An -c | tr -d ' \n')" = "$("$work/floor" 2>&1 | od -An -c | tr -d ' \n')" ] ||
+    { echo "rigerr 3 34 does not write the floor's bytes" >&2; exit 1; }
+
+# Instructions and calls to malloc, from callgrind.
+profile() {
+    name=$1
+    shift
+    valgrind --tool=callgrind --compress-strings=no --callgrind-out-file="$work/$name.out" "$@" >/dev/null 2>"$work/$name.log" || true
+    instructions=$(sed -n 's/^summary: //p' "$work/$name.out")
+    calls=$(grep -A1 -E '^cfn=(\([0-9]+\) )?malloc$' "$work/$name.out" | awk -F'[= ]' '/^calls=/ {n += $2} END {print n + 0}')
+    echo "$instructions $calls"
+}
+set -- $(cd "$work" && profile floor ./floor)
+floor_ir=$1 floor_malloc=$2
+set -- $(profile rigerr "$rigerr" 3 34)
+rig_ir=$1 rig_malloc=$2
+awk -v f="$floor_ir" -v r="$rig_ir" 'BEGIN { printf "instructions  floor %d  rigerr %d  %.2fx\n", f, r, r / f }'
+echo "malloc calls  floor $floor_malloc  rigerr $rig_malloc (both made by the C run-time's start-up)"
+
+# Peak resident memory, the median of 21 runs each.
+peak() {
+    i=0
+    while [ $i -lt 21 ]; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; i=$((i + 1)); done | sort -n | sed -n 11p
+}
+floor_kb=$(peak "$work/floor")
+rig_kb=$(peak "$rigerr" 3 34)
+echo "peak RSS      floor ${floor_kb} KiB  rigerr ${rig_kb} KiB  +$((rig_kb - floor_kb)) KiB"
+
+# Wall time, medians of many runs.
+if command -v hyperfine >/dev/null 2>&1; then
+    hyperfine -N --warmup 50 --runs 500 --export-json "$work/wall.json" "$work/floor" "$rigerr 3 34" >/dev/null 2>&1
+    python3 - "$work/wall.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+f, g = r[0]["median"], r[1]["median"]
+print(f"wall (median) floor {f * 1e6:.0f} us  rigerr {g * 1e6:.0f} us  {g / f:.2f}x")
+PY
+fi
+
+if [ -n "$dos_exe" ] && [ -f "$dos_exe" ]; then
+    python3 - "$dos_exe" <<'PY'
+import struct, sys
+h = struct.unpack("<13H", open(sys.argv[1], "rb").read(26))
+last, pages, header, minimum = h[1], h[2], h[4], h[5]
+image = (pages - 1) * 512 + (last or 512) - header * 16
+print(f"RIGERR.EXE    loaded image {(image + 15) // 16 + minimum:#x} paragraphs (file image {(image + 15) // 16:#x} + minimum allocation {minimum:#x})")
+PY
+fi

@@ -1,0 +1,94 @@
+# Installing: the headers and the CMake package from both builds; the real-mode library
+# and the DOS kit from the DOS build; the command, librig, pkg-config files and man pages
+# from the Linux build, whose install takes the DOS build's in as well, so that one
+# `cmake --install build/default` (and `make package`) gives the whole tree.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Fixed below the prefix, whatever the library folder is called, so that the DOS kit's
+# toolchain finds the package from where it lies.
+set(RIG_CMAKE_DIR lib/cmake/rig)
+set(RIG_KIT_DIR lib/rig/dos)
+
+install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
+        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/rigConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+install(FILES cmake/package/rigConfig.cmake ${CMAKE_BINARY_DIR}/rigConfigVersion.cmake
+        DESTINATION ${RIG_CMAKE_DIR})
+
+if(RIG_DOS)
+  # The DOS kit: librig for real mode (rig::rig), its linker script and the toolchain file.
+  add_library(rig_program INTERFACE)
+  target_link_libraries(rig_program INTERFACE rig_dos)
+  target_compile_features(rig_dos INTERFACE cxx_std_20)
+  set_target_properties(rig_dos PROPERTIES OUTPUT_NAME rig EXPORT_NAME rig)
+  set_target_properties(rig_program PROPERTIES EXPORT_NAME program)
+  install(TARGETS rig_dos rig_program EXPORT rig-dos-targets ARCHIVE DESTINATION ${RIG_KIT_DIR}
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig)
+  install(EXPORT rig-dos-targets NAMESPACE rig:: DESTINATION ${RIG_CMAKE_DIR})
+  install(FILES cmake/dos-toolchain.cmake cmake/dos.ld DESTINATION ${RIG_KIT_DIR})
+  install(FILES $<TARGET_FILE:rigerr> DESTINATION ${CMAKE_INSTALL_DATADIR}/rig/dos)
+  if(RIG_TESTS)
+    add_test(NAME dos_kit COMMAND ${CMAKE_SOURCE_DIR}/tests/install/dos-kit-test.sh
+                                  ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/kit-test)
+    set_tests_properties(dos_kit PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endif()
+  return()
+endif()
+
+# rig::rig, and rig::program: librig with the host's main, which boots a new emulated PC
+# and runs the program from its start-up, so that a program defining rig::main is one
+# source for Linux and DOS.
+target_compile_features(rig INTERFACE cxx_std_20)
+set_target_properties(rig_program PROPERTIES EXPORT_NAME program)
+install(TARGETS rig rig_program EXPORT rig-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig)
+install(EXPORT rig-targets NAMESPACE rig:: DESTINATION ${RIG_CMAKE_DIR})
+install(FILES cmake/near-window.ld DESTINATION ${CMAKE_INSTALL_LIBDIR}/rig)
+if(TARGET rigerr)
+  install(TARGETS rigerr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# pkg-config: the prefix is found from the .pc file's own place, so a tree moved elsewhere
+# (the tar.gz unpacked anywhere) still answers right.
+file(RELATIVE_PATH RIG_PC_UP /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+set(RIG_PC_PREFIX "\${pcfiledir}/${RIG_PC_UP}")
+string(REGEX REPLACE "/$" "" RIG_PC_PREFIX "${RIG_PC_PREFIX}")
+foreach(pc rig rig-program)
+  configure_file(cmake/package/${pc}.pc.in ${CMAKE_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+install(FILES docs/rigerr.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES docs/librig.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES docs/format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The DOS build's part of the tree: its own install script run inside this one, with its
+# own configuration. Missing, the install stops: a tree without the kit is not the package.
+set(RIG_DOS_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/dos CACHE PATH
+    "The DOS build (preset dos) whose kit and RIGERR.EXE this install takes in")
+install(CODE "
+  if(NOT EXISTS \"${RIG_DOS_BUILD_DIR}/cmake_install.cmake\" OR NOT EXISTS \"${RIG_DOS_BUILD_DIR}/RIGERR.EXE\")
+    message(FATAL_ERROR \"No DOS build in ${RIG_DOS_BUILD_DIR}: build it first (make dos)\")
+  endif()
+  set(rig_config \"\${CMAKE_INSTALL_CONFIG_NAME}\")
+  unset(CMAKE_INSTALL_CONFIG_NAME)
+  unset(BUILD_TYPE)
+  include(\"${RIG_DOS_BUILD_DIR}/cmake_install.cmake\")
+  set(CMAKE_INSTALL_CONFIG_NAME \"\${rig_config}\")")
+
+include(cmake/package/cpack.cmake)
+
+# The installed tree as a user meets it (tests/install): installed once into a prefix in
+# the build folder, then each use of it a test of its own.
+if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
+  set(rig_install_test ${CMAKE_SOURCE_DIR}/tests/install/install-test.sh)
+  set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
+  add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix})
+  set_tests_properties(install:tree PROPERTIES FIXTURES_SETUP rig_installed)
+  foreach(step rigerr man find_package pkg_config readme package)
+    add_test(NAME install:${step} COMMAND ${rig_install_test} ${step} ${CMAKE_BINARY_DIR} ${rig_test_prefix})
+    set_tests_properties(install:${step} PROPERTIES FIXTURES_REQUIRED rig_installed TIMEOUT 300)
+  endforeach()
+endif()

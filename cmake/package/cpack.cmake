@@ -1,0 +1,21 @@
+# make package: a Debian package and a tar.gz of the installed tree (the Linux command and
+# library, the DOS kit, RIGERR.EXE, man pages). The .deb installs under /usr; the tar.gz
+# holds the tree as `cmake --install` lays it out, to unpack as a prefix of its own.
+set(CPACK_PACKAGE_NAME rig)
+set(CPACK_PACKAGE_VENDOR "rigerr/librig")
+set(CPACK_PACKAGE_CONTACT "rigerr/librig developers <rig-devel@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DunaRig error reporter (rigerr) and its DOS run-time library (librig)")
+set(CPACK_PACKAGE_DESCRIPTION "rigerr writes the DunaRig report line for a module and a message \
+number. librig, the DOS run-time library under it, is built for Linux over an emulated PC with \
+a small DOS, and for real-mode DOS (a kit with a CMake toolchain file and RIGERR.EXE).")
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What building on librig takes: the compiler (g++ for both targets, binutils' ld and objcopy
+# for DOS), and the tools the README uses.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++, cmake, pkg-config, dosbox")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-per-generator.cmake)
+include(CPack)

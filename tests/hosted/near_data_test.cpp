@@ -1,0 +1,120 @@
+// The data segment as programs see it on the emulated PC: a near text that runs past
+// offset FFFFh goes on at offset 0; each program loads its own near data, and a resident
+// program keeps its own while the next one runs; boot leaves nothing of the machine before.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "dos/error_number.h"
+#include "dos/handles.h"
+#include "dos/register_block.h"
+#include "emulated_calls.h"
+#include "format/format.h"
+#include "machine.h"
+#include "platform/emulated/dos_execute.h"
+#include "platform/emulated/pc_memory.h"
+#include "platform/emulated/vectors.h"
+#include "report/reporter.h"
+#include "runtime/process.h"
+#include "test_program.h"
+#include "text/parse.h"
+
+namespace rig::test {
+namespace {
+
+using namespace literals;
+
+// Writes `text` and its NUL into the data segment from `offset`, wrapping at FFFFh.
+void place_near(uint16_t offset, const char* text) {
+    const FarPtr at = make_far(platform::data_segment(), offset);
+    for (uint16_t i = 0; i <= std::strlen(text); ++i) platform::far_write8(at.advanced(i), static_cast<uint8_t>(text[i]));
+}
+
+TEST(NearWrap, TextsRunPastFFFFhOntoOffset0) {
+    TestMachine machine;
+    place_near(0xFFF8, "wrapped text");
+    const char* text = platform::near_pointer<const char>(0xFFF8);
+    platform::NearBuffer<64> out;
+    EXPECT_EQ(format_string(out.data(), "[%s]"_fmt, text), 14);
+    EXPECT_STREQ(out.data(), "[wrapped text]");
+    EXPECT_EQ(format_string(out.data(), "[%S]"_fmt, text), 14) << "as a counted text too";
+
+    place_near(0xFFFD, "1234x");
+    EXPECT_EQ(parse_decimal(platform::near_pointer<const char>(0xFFFD)), 1234);
+    place_near(0xFFFE, "-7f");
+    EXPECT_EQ(parse_decimal(platform::near_pointer<const char>(0xFFFE)), -7);
+    EXPECT_EQ(platform::near_offset(text + 10), 0x0002) << "a pointer past FFFFh names offset 2";
+}
+
+// Programs run one after the other in one PC, each changing the library's statics.
+int16_t change_statics(int16_t, char**) {
+    const bool fresh = error_number == 0 && sys_regs.ax_in == 0x3000 && display_name[0] == '\0';
+    error_number = 77;
+    set_display_name("changed");
+    return static_cast<int16_t>(fresh ? 0 : 1);
+}
+
+TEST(NearData, EachProgramLoadsItsOwn) {
+    emulated::MachineConfig config;
+    config.program_path = "C:\\TESTS\\NEAR.EXE";
+    emulated::boot(config);
+    set_program([](int16_t argc, char** argv) -> int16_t { exit_process(static_cast<uint16_t>(change_statics(argc, argv))); });
+    const char* const argv[] = {"near", nullptr};
+    EXPECT_EQ(emulated::run_program(1, argv).status, 0) << "the first program finds them as linked";
+    EXPECT_EQ(emulated::run_program(1, argv).status, 0) << "and so does the next: nothing leaks";
+    set_program(nullptr);
+}
+
+// A resident program's statics stay at its own data segment while the next program runs.
+uint16_t resident_data = 0;
+
+TEST(NearData, AResidentProgramKeepsItsOwn) {
+    emulated::MachineConfig config;
+    config.program_path = "C:\\TESTS\\TSR.EXE";
+    emulated::boot(config);
+    set_program([](int16_t, char**) -> int16_t {
+        resident_data = platform::data_segment();
+        set_display_name("resident");
+        stay_resident(0);
+    });
+    const char* const argv[] = {"tsr", nullptr};
+    ASSERT_TRUE(emulated::run_program(1, argv).resident);
+    set_program([](int16_t, char**) -> int16_t {
+        const bool apart = platform::data_segment() != resident_data && display_name[0] == '\0';
+        set_display_name("next");
+        exit_process(apart ? 0 : 1);
+    });
+    EXPECT_EQ(emulated::run_program(1, argv).status, 0) << "the next program has a data segment of its own";
+    const uint16_t name_at = platform::near_offset(display_name);
+    std::string kept;
+    for (uint16_t i = 0; i < 8; ++i) kept += static_cast<char>(platform::far_read8(make_far(resident_data, name_at).advanced(i)));
+    EXPECT_EQ(kept, std::string("Resident", 8)) << "the resident program's statics are where it left them";
+    set_program(nullptr);
+}
+
+TEST(Boot, LeavesNothingOfTheMachineBefore) {
+    emulated::MachineConfig config;
+    char name[] = "FIRSTNAME";
+    config.machine_name = name;
+    emulated::boot(config);
+    std::strcpy(name, "CHANGED");
+    platform::NearBuffer<16> answer;
+    EXPECT_FALSE(dos({.ax = 0x5E00, .dx = platform::near_offset(answer.data())}).carry);
+    EXPECT_EQ(std::string(answer.data(), 9), "FIRSTNAME") << "the machine keeps its own copy of the name";
+
+    raise(0x21, {.ax = 0x3000, .bx = 0x1234, .si = 0x5678});
+    emulated::set_current_flags(0x0ED7);
+    emulated::boot({});
+    EXPECT_EQ(emulated::current_registers().si, 0) << "no register of a raise before the boot";
+    EXPECT_EQ(emulated::current_flags() & platform::CARRY_FLAG, 0) << "nor its flags";
+}
+
+TEST(NearDataDeathTest, AHostPointerIsNamedWithTheRoutine) {
+    TestMachine machine;
+    static const char host_text[] = "not near";
+    EXPECT_DEATH(dos_write_string(1, host_text), "dos_write was handed .* not in the data segment");
+}
+
+}  // namespace
+}  // namespace rig::test
