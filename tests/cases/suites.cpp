@@ -25,6 +25,8 @@ extern const Suite base_name_suite;
 extern const Suite report_line_suite;
 extern const Suite display_name_suite;
 extern const Suite report_suite;
+extern const Suite text_line_suite;
+extern const Suite text_line_failure_suite;
 extern const Suite delay_conversion_suite;
 extern const Suite busy_wait_suite;
 extern const Suite tick_clock_suite;
@@ -52,6 +54,8 @@ const Suite* const all_suites[] = {
     &report_line_suite,
     &display_name_suite,
     &report_suite,
+    &text_line_suite,
+    &text_line_failure_suite,
     &delay_conversion_suite,
     &busy_wait_suite,
     &tick_clock_suite,

@@ -6,6 +6,7 @@
 
 #include "platform/emulated/dos.h"
 #include "platform/emulated/dos_devices.h"
+#include "platform/emulated/dos_file_cache.h"
 #include "platform/emulated/dos_handles.h"
 #include "platform/emulated/dos_locks.h"
 #include "platform/emulated/dos_paths.h"
@@ -49,6 +50,7 @@ int8_t free_open_file() {
 bool release(OpenFile& file) {
     if (--file.references != 0) return true;
     forget_locks(file);
+    if (file.cache != nullptr) drop_cache(*file.cache);
     const bool closed = file.borrowed || close(file.fd) == 0 || errno == EINTR;
     file = OpenFile{};
     return closed;
@@ -63,8 +65,9 @@ bool close_slot(uint16_t handle) {
 void attach(int handle, int fd, bool borrowed, bool readable, bool writable, HostKind kind) {
     const int8_t index = free_open_file();
     OpenFile& file = open_files[index];
-    file = {fd, 1, borrowed, readable, writable, kind, nullptr};
+    file = {fd, 1, borrowed, readable, writable, kind, nullptr, nullptr};
     if (file.is_device()) file.window = fresh_window(static_cast<uint16_t>(index));
+    if (!file.is_device() && !writable) file.cache = fresh_cache(static_cast<uint16_t>(index), fd);
     handles[handle] = index;
 }
 
@@ -96,6 +99,11 @@ void cut_at_position(Cpu& cpu, const OpenFile& file) {
 void read_file(Cpu& cpu, const OpenFile& file) {
     const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
     const uint16_t count = cpu.regs.cx;
+    uint16_t got = 0;
+    uint16_t error = 0;
+    if (file.cache != nullptr && cached_read(*file.cache, into, count, got, error)) {
+        return error != 0 ? cpu.fail(error) : succeed_with(cpu, got);
+    }
     uint8_t* span = contiguous(into, count);
     const ssize_t n = host_read(file.fd, span != nullptr ? span : scratch, count);
     if (n < 0) return cpu.fail(read_error_code(errno, file.fd));
@@ -106,6 +114,11 @@ void read_file(Cpu& cpu, const OpenFile& file) {
 // DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB.
 void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
     static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    uint32_t cached = 0;
+    if (file.cache != nullptr && cached_seek(*file.cache, mode, offset, cached)) {
+        cpu.regs.dx = static_cast<uint16_t>(cached >> 16);
+        return succeed_with(cpu, static_cast<uint16_t>(cached));
+    }
     const off_t base = mode == 0 ? 0 : lseek(file.fd, 0, origins[mode]);
     if (base < 0) return cpu.fail(INVALID_HANDLE);
     const uint32_t position = static_cast<uint32_t>(base) + offset;

@@ -8,6 +8,7 @@
 namespace rig::emulated::dos {
 
 struct DeviceWindow;
+struct FileCache;
 
 enum class HostKind : uint8_t {
     file,    // a regular file: DOS positions are the host's
@@ -24,6 +25,7 @@ struct OpenFile {
     bool writable = false;
     HostKind kind = HostKind::file;
     DeviceWindow* window = nullptr;  // a device's, from its opening on
+    FileCache* cache = nullptr;      // a file's opened for reading alone
 
     bool is_device() const { return kind != HostKind::file; }
 };

@@ -1,0 +1,150 @@
+// read_text_line over a 64 MB DOS text file (CR LF lines of 10 to 120 bytes) through the
+// emulated DOS, beside getline(3) over the same file. Each runs several times; the ratio of
+// the medians' throughputs is printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/types.h>
+
+#include "dos/error_number.h"
+#include "dos/handles.h"
+#include "dos/register_block.h"
+#include "dos/text_line.h"
+#include "platform/emulated/machine.h"
+#include "platform/near.h"
+#include "platform/platform.h"
+#include "runtime/process.h"
+
+namespace {
+
+constexpr size_t FILE_BYTES = size_t{64} << 20;
+constexpr int16_t LINE_BUFFER = 256;
+constexpr int RUNS = 5;
+
+RIG_NEAR char line[LINE_BUFFER + 1];
+RIG_NEAR char file_name[] = "LINES.TXT";
+
+// The benchmark's own folder, removed at exit, with the text file in it.
+struct TextFile {
+    std::filesystem::path folder;
+    std::string path;
+    size_t lines = 0;
+
+    TextFile() {
+        char pattern[] = "/tmp/rig-lines-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        folder = pattern;
+        path = (folder / file_name).string();
+        std::string text;
+        text.reserve(FILE_BYTES + 128);
+        std::mt19937 random(64);
+        while (text.size() < FILE_BYTES) {
+            const size_t length = 10 + random() % 111;
+            for (size_t i = 0; i < length; ++i) text += static_cast<char>(' ' + random() % 95);
+            text += "\r\n";
+            ++lines;
+        }
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size()) std::abort();
+        std::fclose(out);
+    }
+    ~TextFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+const TextFile& text_file() {
+    static const TextFile file;
+    return file;
+}
+
+void getline_lines(benchmark::State& state) {
+    const TextFile& file = text_file();
+    FILE* in = std::fopen(file.path.c_str(), "rb");
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    for (auto _ : state) {
+        std::rewind(in);
+        size_t lines = 0;
+        while (getline(&buffer, &capacity, in) > 0) ++lines;
+        if (lines != file.lines) state.SkipWithError("getline: wrong number of lines");
+    }
+    std::free(buffer);
+    std::fclose(in);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_BYTES));
+}
+
+int16_t open_for_reading() {
+    rig::sys_regs.ax_in = 0x3D00;
+    rig::sys_regs.dx_in = rig::platform::near_offset(file_name);
+    rig::sys_regs.ds_in = rig::platform::data_segment();
+    rig::call_interrupt(0x21);
+    if ((rig::sys_regs.flags_out & rig::CARRY_FLAG) != 0) return -1;
+    return static_cast<int16_t>(rig::sys_regs.ax_out);
+}
+
+void read_text_line_lines(benchmark::State& state) {
+    const TextFile& file = text_file();
+    rig::emulated::MachineConfig config;
+    const std::string root = file.folder.string();
+    config.drive_root = root.c_str();
+    config.program_path = "C:\\BENCH\\LINES.EXE";
+    rig::emulated::boot(config);
+    const char* const argv[] = {"lines", nullptr};
+    rig::emulated::load_process(1, argv);
+    const int16_t handle = open_for_reading();
+    if (handle < 0) return state.SkipWithError("the file did not open");
+    for (auto _ : state) {
+        rig::dos_seek(handle, 0, rig::SEEK_FROM_START);
+        size_t lines = 0;
+        while (rig::read_text_line(handle, line, LINE_BUFFER) != nullptr) ++lines;
+        if (lines != file.lines || rig::error_number != 0) state.SkipWithError("read_text_line: wrong lines");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_BYTES));
+}
+
+BENCHMARK(getline_lines)->Unit(benchmark::kMillisecond)->Repetitions(RUNS)->ReportAggregatesOnly(true);
+BENCHMARK(read_text_line_lines)->Unit(benchmark::kMillisecond)->Repetitions(RUNS)->ReportAggregatesOnly(true);
+
+// Keeps the medians' throughputs for the ratio printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            const double seconds = run.GetAdjustedRealTime();
+            (run.run_name.function_name == "getline_lines" ? getline_time_ : reader_time_) = seconds;
+        }
+    }
+
+    void print_ratio() const {
+        if (getline_time_ <= 0 || reader_time_ <= 0) return;
+        std::printf("\nread_text_line's throughput is %.2fx getline's (medians of %d runs; goal 0.5x)\n",
+                    getline_time_ / reader_time_, RUNS);
+    }
+
+private:
+    double getline_time_ = 0;
+    double reader_time_ = 0;
+};
+
+}  // namespace
+
+// The library's process entry wants a program; the benchmark runs none.
+int16_t rig::main(int16_t, char**) { return 0; }
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratio();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,197 @@
+#include "platform/emulated/dos_file_cache.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/emulated/pc_memory.h"
+
+namespace rig::emulated::dos {
+
+struct FileCache {
+    int fd;
+    int watch;                 // an inotify descriptor watching the file, or -1: not mapped
+    const uint8_t* bytes;      // the mapping, of `mapped` bytes (none for an empty file)
+    uint32_t mapped;
+    uint32_t size;             // the file's size when last asked
+    uint32_t position;         // while mapped, the file's position (the host's is behind)
+    uint16_t retry_in;         // host reads until the next try to map
+    std::atomic<bool> stale;   // the file was written since its size was last asked
+};
+
+namespace {
+
+// Host reads between tries to map a file that could not be.
+constexpr uint16_t RETRY_AFTER = 256;
+constexpr uint32_t WATCHED = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
+
+FileCache caches[HANDLE_COUNT];
+
+// The signal an inotify descriptor sends when it gets an event; if the program has a
+// handler of its own for it, that is left alone and no file is mapped.
+int watch_signal() { return SIGRTMAX - 1; }
+
+void on_event(int, siginfo_t* info, void*) {
+    for (FileCache& cache : caches) {
+        if (cache.watch >= 0 && cache.watch == info->si_fd) cache.stale.store(true);
+    }
+}
+
+// A copy from a mapping in progress, and where a SIGBUS during it goes back to.
+thread_local sigjmp_buf* copy_guard = nullptr;
+struct sigaction earlier_bus {};
+
+void on_bus(int signal, siginfo_t* info, void* context) {
+    if (copy_guard != nullptr) siglongjmp(*copy_guard, 1);
+    if ((earlier_bus.sa_flags & SA_SIGINFO) != 0) return earlier_bus.sa_sigaction(signal, info, context);
+    if (earlier_bus.sa_handler != SIG_DFL && earlier_bus.sa_handler != SIG_IGN) return earlier_bus.sa_handler(signal);
+    sigaction(SIGBUS, &earlier_bus, nullptr);  // the fault happens again and does what it did before
+}
+
+bool take(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* earlier) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    if ((now.sa_flags & SA_SIGINFO) != 0 && now.sa_sigaction == handler) return true;
+    if (earlier == nullptr && ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL)) return false;
+    struct sigaction ours {};
+    ours.sa_sigaction = handler;
+    ours.sa_flags = SA_SIGINFO | SA_RESTART | SA_NODEFER;
+    sigemptyset(&ours.sa_mask);
+    return sigaction(signal, &ours, earlier) == 0;
+}
+
+bool handlers_ours() {
+    static bool taken = false;
+    if (!taken) taken = take(watch_signal(), on_event, nullptr) && take(SIGBUS, on_bus, &earlier_bus);
+    return taken;
+}
+
+// Asks the host for the size and maps the file anew when it changed. The flag is cleared
+// and the events read before asking, so a write after the answer marks it stale again.
+bool refresh(FileCache& cache) {
+    cache.stale.store(false);
+    inotify_event events[16];
+    while (read(cache.watch, events, sizeof events) > 0) {
+    }
+    struct stat status {};
+    if (fstat(cache.fd, &status) != 0 || status.st_size >= (off_t{1} << 32)) return false;
+    const auto size = static_cast<uint32_t>(status.st_size);
+    if (size > cache.mapped) {
+        if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
+        void* bytes = mmap(nullptr, size, PROT_READ, MAP_SHARED, cache.fd, 0);
+        cache.bytes = bytes == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(bytes);
+        cache.mapped = bytes == MAP_FAILED ? 0 : size;
+        if (bytes == MAP_FAILED) return false;
+    }
+    cache.size = size;
+    return true;
+}
+
+void unmap(FileCache& cache) {
+    lseek(cache.fd, static_cast<off_t>(cache.position), SEEK_SET);
+    if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
+    close(cache.watch);
+    cache.watch = -1;
+    cache.bytes = nullptr;
+    cache.mapped = 0;
+    cache.retry_in = RETRY_AFTER;
+}
+
+bool try_to_map(FileCache& cache) {
+    cache.retry_in = RETRY_AFTER;
+    const off_t at = lseek(cache.fd, 0, SEEK_CUR);
+    if (at < 0 || at >= (off_t{1} << 32) || !handlers_ours()) return false;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return false;
+    char path[32];
+    const char prefix[] = "/proc/self/fd/";
+    size_t n = sizeof prefix - 1;
+    for (size_t i = 0; i < n; ++i) path[i] = prefix[i];
+    char digits[12];
+    size_t d = 0;
+    for (int v = cache.fd; d == 0 || v != 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+    while (d != 0) path[n++] = digits[--d];
+    path[n] = '\0';
+    const bool watched = fcntl(watch, F_SETSIG, watch_signal()) == 0 && fcntl(watch, F_SETOWN, getpid()) == 0 &&
+                         fcntl(watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0 && inotify_add_watch(watch, path, WATCHED) >= 0;
+    cache.watch = watch;
+    cache.position = static_cast<uint32_t>(at);
+    if (!watched || !refresh(cache)) {
+        unmap(cache);
+        return false;
+    }
+    return true;
+}
+
+// True when the mapping may serve now.
+bool serving(FileCache& cache) {
+    if (cache.watch < 0) return --cache.retry_in == 0 && try_to_map(cache);
+    if (!cache.stale.load() || refresh(cache)) return true;
+    unmap(cache);
+    return false;
+}
+
+// The one place where a cached read asks whether another holder locked the bytes: 0, or
+// the DOS error for the read. The emulated DOS's lock check for reads is called here.
+uint16_t lock_check_for_read(const FileCache&, uint32_t, uint32_t) { return 0; }
+
+// Copies from the mapping; false when the file shrank under the copy.
+bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) {
+        copy_guard = nullptr;
+        return false;
+    }
+    copy_guard = &back;
+    copy_in(into, from, count);
+    copy_guard = nullptr;
+    return true;
+}
+
+}  // namespace
+
+FileCache* fresh_cache(uint16_t open_file, int fd) {
+    FileCache& cache = caches[open_file];
+    cache.fd = fd;
+    cache.watch = -1;
+    cache.bytes = nullptr;
+    cache.mapped = 0;
+    cache.retry_in = 1;  // the first read tries
+    cache.stale.store(false);
+    return &cache;
+}
+
+bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got, uint16_t& error) {
+    if (!serving(cache)) return false;
+    const uint32_t left = cache.position < cache.size ? cache.size - cache.position : 0;
+    const uint32_t n = count < left ? count : left;
+    error = lock_check_for_read(cache, cache.position, n);
+    got = 0;
+    if (error != 0) return true;
+    if (!guarded_copy(into, cache.bytes + cache.position, n)) {
+        unmap(cache);
+        return false;
+    }
+    cache.position += n;
+    got = static_cast<uint16_t>(n);
+    return true;
+}
+
+bool cached_seek(FileCache& cache, uint8_t mode, uint32_t offset, uint32_t& position) {
+    if (cache.watch < 0 || !serving(cache)) return false;
+    const uint32_t base = mode == 0 ? 0 : mode == 1 ? cache.position : cache.size;
+    cache.position = base + offset;
+    position = cache.position;
+    return true;
+}
+
+void drop_cache(FileCache& cache) {
+    if (cache.watch >= 0) unmap(cache);
+}
+
+}  // namespace rig::emulated::dos

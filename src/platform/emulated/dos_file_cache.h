@@ -1,0 +1,32 @@
+// Reads of host files served from a shared mapping of the file, without a host call per
+// read or seek. A mapping shows other processes' writes at once; what it cannot show by
+// itself is a change of the file's size. So each mapped file is watched (inotify): any
+// write or truncation by anyone queues an event whose signal marks the mapping stale, and
+// the next read or seek then asks the host for the size again first. A truncation that
+// races with a copy from the mapping is caught (SIGBUS) and that read goes to the host.
+// Only a regular file opened for reading alone is mapped; positions and bytes a program
+// sees are those of the file either way.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/emulated/dos_handles.h"
+#include "platform/far_ptr.h"
+
+namespace rig::emulated::dos {
+
+// The cache of the open file in slot `open_file` (0-19), empty, for a file just opened.
+FileCache* fresh_cache(uint16_t open_file, int fd);
+
+// A read of `count` bytes at the file's position into emulated memory from the mapping:
+// true when served, with the bytes read in `got`, or 0 and the DOS error in `error`.
+// False: the caller reads from the host, whose position is then the file's.
+bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got, uint16_t& error);
+
+// Moves the position as DOS does (mode 0, 1 or 2; 32 bits, wrapping); false as above.
+bool cached_seek(FileCache& cache, uint8_t mode, uint32_t offset, uint32_t& position);
+
+// Gives up the mapping and the watch, the host descriptor left at the file's position.
+void drop_cache(FileCache& cache);
+
+}  // namespace rig::emulated::dos
