@@ -38,6 +38,14 @@ constexpr uint16_t hex_value = 0xBEEF;
 constexpr int32_t long_value = 123456789;
 constexpr int32_t grouped_value = -1234567890;
 
+// A value the compiler cannot know: with a constant, any formatter inlined into the loop
+// (ours for a constant text, {fmt}'s) could work out its digits at compile time.
+template <class T>
+T opaque(T value) {
+    benchmark::DoNotOptimize(value);
+    return value;
+}
+
 void boot() {
     static bool booted = false;
     if (booted) return;
@@ -77,7 +85,7 @@ void integers_rig(benchmark::State& state) {
     boot();
     char out[64];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rig::format_string(out, "%6D|%-8X|%LD"_fmt, small_value, hex_value, long_value));
+        benchmark::DoNotOptimize(rig::format_string(out, "%6D|%-8X|%LD"_fmt, opaque(small_value), opaque(hex_value), opaque(long_value)));
         benchmark::ClobberMemory();
     }
 }
@@ -86,7 +94,7 @@ BENCHMARK(integers_rig);
 void integers_snprintf(benchmark::State& state) {
     char out[64];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%6hd|%-8hX|%d", small_value, hex_value, long_value));
+        benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%6hd|%-8hX|%d", opaque(small_value), opaque(hex_value), opaque(long_value)));
         benchmark::ClobberMemory();
     }
 }
@@ -98,7 +106,7 @@ void grouped_rig(benchmark::State& state) {
     boot();
     char out[64];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rig::format_string(out, "%,LD"_fmt, grouped_value));
+        benchmark::DoNotOptimize(rig::format_string(out, "%,LD"_fmt, opaque(grouped_value)));
         benchmark::ClobberMemory();
     }
 }
@@ -110,7 +118,7 @@ void grouped_snprintf(benchmark::State& state) {
     char out[64];
     for (auto _ : state) {
         char digits[16];
-        const int n = std::snprintf(digits, sizeof digits, "%d", grouped_value);
+        const int n = std::snprintf(digits, sizeof digits, "%d", opaque(grouped_value));
         const int sign = digits[0] == '-' ? 1 : 0;
         int o = 0;
         for (int i = 0; i < n; ++i) {
@@ -140,7 +148,7 @@ BENCHMARK(report_fmt);
 void integers_fmt(benchmark::State& state) {
     char out[64];
     for (auto _ : state) {
-        char* end = fmt::format_to(out, "{:6}|{:<8X}|{}", small_value, hex_value, long_value);
+        char* end = fmt::format_to(out, "{:6}|{:<8X}|{}", opaque(small_value), opaque(hex_value), opaque(long_value));
         *end = '\0';
         benchmark::DoNotOptimize(end);
         benchmark::ClobberMemory();
@@ -158,7 +166,7 @@ void grouped_fmt(benchmark::State& state) {
     const std::locale grouped(std::locale::classic(), new Thousands);
     char out[64];
     for (auto _ : state) {
-        char* end = fmt::format_to(out, grouped, "{:L}", grouped_value);
+        char* end = fmt::format_to(out, grouped, "{:L}", opaque(grouped_value));
         *end = '\0';
         benchmark::DoNotOptimize(end);
         benchmark::ClobberMemory();

@@ -7,7 +7,8 @@
 // the argument words, or any write past the output area; a canary finds writes past the
 // count the engine returned. The same text and words then go through the constant-text
 // path split at run time (format_by_pieces), which must write the very bytes the engine
-// writes in newline mode 0 and take the same words, and through print_console (to
+// writes in newline mode 0, take the same words and leave them as the engine does (D and Z
+// store a negative value's magnitude), and through print_console (to
 // /dev/null) to drive the piecewise writes of print_buffer.
 #include <fcntl.h>
 #include <sanitizer/asan_interface.h>
@@ -196,6 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (terminate != 0 && out[count] != '\0') fail("no NUL after the text");
     }
 
+    // D and Z leave a negative value's magnitude in the words, whatever the newline mode.
+    const std::vector<uint16_t> left_by_engine(words.get(), words.get() + word_count);
+
     // The constant-text path: only newline mode 0 is its.
     std::unique_ptr<char[]> untranslated;
     const char* by_engine = out.get();
@@ -213,6 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (format_by_pieces(terminate, by_pieces.get(), words.get()) != engine_count) fail("the pieces wrote another count than the engine");
     if (format_state.argument_cursor != words.get() + word_count) fail("the pieces took other words than the grammar");
     if (std::memcmp(by_pieces.get(), by_engine, plan.worst_output) != 0) fail("the pieces wrote other bytes than the engine");
+    if (std::memcmp(words.get(), left_by_engine.data(), word_count * sizeof(uint16_t)) != 0) {
+        fail("the pieces left other argument words than the engine");
+    }
 
     std::memcpy(words.get(), plan.words.data(), word_count * sizeof(uint16_t));
     console_newline_mode = static_cast<int16_t>(newline_mode);

@@ -31,11 +31,12 @@ const char* float_formatter(double value, int16_t width, int16_t precision);
 // A constant text, split at compile time: what format_engine(terminate, 0, ...) does.
 template <platform::FixedText Text, class... Args>
 uint16_t format_constant(uint16_t terminate, char* buffer, Args... args) {
-    const char* text = FormatText<Text>::text();
-    ArgumentList<Args...> list(text, args...);
+    ArgumentList<Args...> list(FormatText<Text>::text(), args...);
     format_state.output_start = buffer;
-    format_state.argument_cursor = list.words + 1;
-    char* end = format_pieces::run_pieces<Text, 0>(buffer, text);
+    // The cursor stays a local unless a conversion of the engine's needs it: a text of plain
+    // numbers then takes its values straight from the arguments.
+    uint16_t* cursor = list.words + 1;
+    char* end = format_pieces::run_pieces<Text, 0>(buffer, cursor);
     if (terminate != 0) *end = '\0';
     return static_cast<uint16_t>(end - buffer);
 }

@@ -1,6 +1,7 @@
 // A format text taken apart into pieces: runs of plain characters, copied as blocks, and
 // directives, parsed by the grammar's parse_directive and handed to the engine's
-// conversions already taken apart.
+// conversions already taken apart, or, for a plain numeric directive, converted by the
+// inline code of integer_field.h.
 //
 // The split (each_piece) and the running of one piece (run_piece) are ordinary code that
 // serves two callers: a constant text ("..."_fmt) is split by the compiler and its pieces
@@ -14,8 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "format/format_state.h"
 #include "format/grammar.h"
+#include "format/integer_field.h"
 #include "platform/near.h"
 
 namespace rig {
@@ -65,6 +69,7 @@ constexpr format_grammar::Directive unpack(uint32_t packed, uint16_t precision) 
 enum class Kind : uint8_t {
     plain,
     bare_text,   // %s or %m with nothing between
+    integer,     // a numeric letter with flags and a width only (format_integer::fits)
     directive,
     unfinished,  // the text ends inside it (never in a checked constant text)
 };
@@ -92,6 +97,7 @@ constexpr void each_piece(const char* text, Take&& take) {
         const char* after = format_grammar::parse_directive<format_grammar::PlainClasses>(at, d);
         const Kind kind = d.letter == '\0'                       ? Kind::unfinished
                           : format_grammar::bare_c_string(*at) ? Kind::bare_text
+                          : format_integer::fits(d)            ? Kind::integer
                                                                : Kind::directive;
         take(Piece{kind, static_cast<uint16_t>(at - text), 0, d});
         if (kind == Kind::unfinished) return;
@@ -122,28 +128,48 @@ constexpr PieceList<piece_count<Text>()> split() {
 template <platform::FixedText Text>
 inline constexpr auto pieces_of = split<Text>();
 
-// Runs one piece of `text` into the buffer at `next`; returns the position after what it
-// wrote. Given a constant piece, it folds to that piece's one action.
-[[gnu::always_inline]] inline char* run_piece(char* next, const char* text, const Piece& piece) {
+// Runs one piece of `text` into the buffer at `next`, its argument words at `cursor`, which
+// it moves past them; returns the position after what it wrote. Given a constant piece, it
+// folds to that piece's one action. The engine's own conversions find the cursor in
+// format_state, handed over only around their calls.
+[[gnu::always_inline]] inline char* run_piece(char* next, const char* text, const Piece& piece, uint16_t*& cursor) {
     switch (piece.kind) {
         case Kind::plain:
             __builtin_memcpy(next, text + piece.start, piece.length);
             return next + piece.length;
-        case Kind::bare_text: return format_bare_text(next);
-        case Kind::directive: return format_directive(next, pack(piece.directive), piece.directive.precision);
-        case Kind::unfinished: format_unfinished(pack(piece.directive), piece.directive.precision); return next;
+        case Kind::integer: return format_integer::integer_field(next, format_integer::field_of(piece.directive), cursor);
+        case Kind::bare_text: format_state.argument_cursor = cursor; next = format_bare_text(next); break;
+        case Kind::directive:
+            format_state.argument_cursor = cursor;
+            next = format_directive(next, pack(piece.directive), piece.directive.precision);
+            break;
+        case Kind::unfinished:
+            format_state.argument_cursor = cursor;
+            format_unfinished(pack(piece.directive), piece.directive.precision);
+            break;
     }
+    cursor = format_state.argument_cursor;
     return next;
 }
 
-// A constant text's pieces, each run as a constant.
+// A constant text's pieces, each run as a constant; plain characters are copied from the
+// compiler's own copy of the text, so that they become stores of constants.
 template <platform::FixedText Text, uint16_t Index>
-[[gnu::always_inline]] inline char* run_pieces(char* next, const char* text) {
+[[gnu::always_inline]] inline char* run_pieces(char* next, uint16_t*& cursor) {
     if constexpr (Index == piece_count<Text>()) {
         return next;
     } else {
         constexpr Piece piece = pieces_of<Text>.pieces[Index];
-        return run_pieces<Text, Index + 1>(run_piece(next, text, piece), text);
+        if constexpr (piece.kind == Kind::integer) {
+            // 16 or 32 bits chosen here, where the directive is a constant: an optimiser
+            // for size would keep both.
+            constexpr format_integer::Field field = format_integer::field_of(piece.directive);
+            using Value = std::conditional_t<field.long_value, uint32_t, uint16_t>;
+            next = format_integer::integer_field_of<Value>(next, field, cursor);
+        } else {
+            next = run_piece(next, Text.chars, piece, cursor);
+        }
+        return run_pieces<Text, Index + 1>(next, cursor);
     }
 }
 

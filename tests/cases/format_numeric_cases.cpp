@@ -43,6 +43,8 @@ constexpr FormatCase numeric_cases[] = {
     {"zero-filled negative, narrow width", "%03D", args(w(-42)), "-42"},
     {"zero-filled, left-justified", "%-05D|", args(w(-42)), "-42  |"},
     {"star width on a number", "%*D", args(w(4), w(7)), "   7"},
+    {"negative star width on a number: no fill", "%-*D|", args(w(-6), w(-7)), "-7|"},
+    {"width past 32767 on a number is negative", "%040000LX|", args(l(255)), "FF|"},
 
     // Fixed point.
     {"fixed point, one digit", "%.2D", args(w(5)), "0.05"},

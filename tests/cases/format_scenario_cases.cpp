@@ -20,7 +20,7 @@ constexpr uint16_t SPLIT_AT = OUTPUT_SIZE / 2;
 
 // Runs the engine on `format` (placed in the data segment) over `list`'s words. In newline
 // mode 0 the same text and words go through format_by_pieces first, which must write the
-// engine's bytes and take its words.
+// engine's bytes, take its words and leave them as it does.
 template <uint16_t N>
 uint16_t engine(Check& check, uint16_t terminate, uint16_t newline_mode, const char* format, uint16_t (&list)[N]) {
     list[0] = platform::near_offset(near_copy(format));
@@ -30,11 +30,16 @@ uint16_t engine(Check& check, uint16_t terminate, uint16_t newline_mode, const c
     for (uint16_t i = 0; i < N; ++i) words[i] = list[i];  // D and Z change a negative value
     const uint16_t split_count = format_by_pieces(terminate, out + SPLIT_AT, list);
     const uint16_t* split_cursor = format_state.argument_cursor;
-    for (uint16_t i = 0; i < N; ++i) list[i] = words[i];
+    uint16_t left_by_split[N];
+    for (uint16_t i = 0; i < N; ++i) {
+        left_by_split[i] = list[i];
+        list[i] = words[i];
+    }
     const uint16_t count = format_engine(terminate, newline_mode, out, list);
     check.equal(split_count, count, SPLIT_OUTPUT.count);
     check.equal(static_cast<int32_t>(split_cursor - list), static_cast<int32_t>(format_state.argument_cursor - list),
                 SPLIT_OUTPUT.words);
+    check.bytes(left_by_split, list, sizeof list, "split: the argument words as the engine leaves them");
     check.bytes(out + SPLIT_AT, out, static_cast<uint16_t>(count + terminate + 1), SPLIT_OUTPUT.text);
     return count;
 }

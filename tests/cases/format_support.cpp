@@ -110,11 +110,14 @@ void run_format_case(const FormatCase& c, Check& check) {
     check_output(check, format_engine(1, c.newline_mode, fresh_output(), list), c.expected, length, true);
     if (c.newline_mode != 0) return;
     const auto engine_words = static_cast<int32_t>(format_state.argument_cursor - list);
-    // Afresh: D and Z leave a negative value's magnitude in the list.
+    // D and Z leave a negative value's magnitude in the list: the pieces must leave the same.
+    uint16_t left_by_engine[WORDS_SIZE];
+    for (uint16_t i = 0; i < WORDS_SIZE; ++i) left_by_engine[i] = list[i];
     reset_near_area();
     list = argument_list(c.format, c.arguments);
     check_output(check, format_by_pieces(1, fresh_output(), list), c.expected, length, true, SPLIT_OUTPUT);
     check.equal(static_cast<int32_t>(format_state.argument_cursor - list), engine_words, SPLIT_OUTPUT.words);
+    check.bytes(list, left_by_engine, sizeof left_by_engine, "split: the argument words as the engine leaves them");
 }
 
 }  // namespace rig::test::format_cases
