@@ -30,10 +30,19 @@ uint16_t length_within(const char* text, uint16_t limit) {
 }
 
 // As much of the text as the room left holds; the room shrinks by what it takes.
-int16_t take(const char* text, uint16_t& room) {
+uint16_t take(const char* text, uint16_t& room) {
     const uint16_t length = length_within(text, room);
     room = static_cast<uint16_t>(room - length);
-    return static_cast<int16_t>(length);
+    return length;
+}
+
+// The text as it stands when the line has room for all of it, else its first `length`
+// characters copied to `into`.
+const char* fitted(const char* text, uint16_t length, char* into) {
+    if (text[length] == '\0') return text;
+    for (uint16_t i = 0; i < length; ++i) into[i] = text[i];
+    into[length] = '\0';
+    return into;
 }
 
 }  // namespace
@@ -48,18 +57,19 @@ void set_display_name(const char* word) {
 
 int16_t report_message(const char* module, const char* message) {
     platform::NearBuffer<REPORT_LINE_SIZE> line;
+    platform::NearBuffer<REPORT_LINE_SIZE> cut;  // the texts shortened, for a line too long
     const uint16_t name = length_within(display_name, DISPLAY_NAME_SIZE - 1);
     uint16_t length;
     if (module[0] != '\0') {
         uint16_t room = static_cast<uint16_t>(LINE_LIMIT - FIXED_WITH_MODULE - name);
-        const int16_t module_part = take(module, room);
-        const int16_t message_part = take(message, room);
-        length = format_string(line.data(), "%s: %.*s? - %.*s\r\n"_fmt, display_name, module_part, module,
-                               message_part, message);
+        const uint16_t module_part = take(module, room);
+        const uint16_t message_part = take(message, room);
+        length = format_string(line.data(), "%s: %s? - %s\r\n"_fmt, display_name, fitted(module, module_part, cut.data()),
+                               fitted(message, message_part, cut.data() + module_part + 1));
     } else {
         uint16_t room = static_cast<uint16_t>(LINE_LIMIT - FIXED_WITHOUT_MODULE - name);
-        const int16_t message_part = take(message, room);
-        length = format_string(line.data(), "%s: - %.*s\r\n"_fmt, display_name, message_part, message);
+        const uint16_t message_part = take(message, room);
+        length = format_string(line.data(), "%s: - %s\r\n"_fmt, display_name, fitted(message, message_part, cut.data()));
     }
     return dos_write(ERROR_OUTPUT, line.data(), length);
 }
