@@ -312,6 +312,36 @@ TEST(HandleTable, ClosedStandardErrorIsAnInvalidHandle) {
     EXPECT_EQ(dos_create("LOG.TXT").ax(), 2);
 }
 
+// A host standard descriptor closed when the PC boots: its handle answers invalid handle,
+// and no descriptor the PC opens for itself (its drive root, files it opens) takes the
+// number, so the next file opened gets the handle over a descriptor above 2.
+class ClosedAtBoot : public testing::TestWithParam<int> {};
+
+TEST_P(ClosedAtBoot, StaysClosedAndIsAnInvalidHandle) {
+    const int closed = GetParam();
+    EXPECT_EXIT(
+        {
+            close(closed);
+            TestMachine machine;
+            std::string bytes;
+            const Reply io = closed == 0 ? dos_read_bytes(0, 4, bytes) : dos_write_bytes(static_cast<uint16_t>(closed), "line");
+            if (!io.carry || io.ax() != 6) std::_Exit(10 + io.ax());
+            const Reply file = dos_create("AFTER.TXT");
+            if (file.carry || file.ax() != closed) std::_Exit(20);
+            if (fcntl(closed, F_GETFD) != -1) std::_Exit(21);  // still no host descriptor
+            if (dos_write_bytes(file.ax(), "kept").ax() != 4) std::_Exit(22);
+            dos_close(file.ax());
+            std::ifstream in(machine.host_path("AFTER.TXT"));
+            std::string line;
+            std::getline(in, line);
+            std::_Exit(line == "kept" ? 0 : 23);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtBoot, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return "fd" + std::to_string(info.param); });
+
 TEST(HandleTable, FullDeviceIsAWriteFault) {
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);

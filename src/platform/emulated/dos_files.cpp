@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/emulated/descriptors.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/dos_devices.h"
 #include "platform/emulated/dos_handles.h"
@@ -72,8 +73,10 @@ void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
     const int handle = free_handle();
     if (handle < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
     uint16_t error = 0;
-    const int fd = open_dos_file(make_far(cpu.regs.ds, cpu.regs.dx), access, creation, read_only, error);
-    if (fd < 0) return cpu.fail(error);
+    const int opened = open_dos_file(make_far(cpu.regs.ds, cpu.regs.dx), access, creation, read_only, error);
+    if (opened < 0) return cpu.fail(error);
+    const int fd = above_standard(opened);
+    if (fd < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
     HostKind kind = HostKind::file;
     host_kind(fd, kind);
     attach(handle, fd, false, access != 1, access != 0, kind);

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/emulated/descriptors.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/host_io.h"
 #include "platform/emulated/pc_memory.h"
@@ -403,7 +404,7 @@ int lockable(const HostPath& host, int fd, const struct stat& status) {
 
 void set_drive_root(const char* host_folder) {
     if (root_fd >= 0) close(root_fd);
-    root_fd = open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    root_fd = above_standard(open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
     walk_paths = walk_forced || (root_fd >= 0 && openat2_refused());
 }
 

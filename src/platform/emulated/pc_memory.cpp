@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/emulated/descriptors.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 
@@ -48,6 +49,7 @@ int open_memory_file() {
         fd = mkostemp(name, O_CLOEXEC);
         if (fd >= 0) unlink(name);
     }
+    fd = above_standard(fd);
     if (fd < 0 || ftruncate(fd, FILE_SIZE) != 0) fatal("no host file for the PC's memory");
     return fd;
 }
