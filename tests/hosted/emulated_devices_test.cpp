@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/error_number.h"
+#include "dos/handles.h"
+#include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
 #include "platform/emulated/pc_memory.h"
@@ -128,6 +134,65 @@ TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
     EXPECT_TRUE(too_far.carry) << "a byte no longer kept is never made up";
     EXPECT_EQ(too_far.ax(), 30);
 }
+
+// Handle 1 on a pipe the host made non-blocking and that is full: the report line's write
+// waits until the reader takes the bytes, as a DOS device write does; a reader that goes
+// away instead makes it a write fault, not a hang.
+struct FullPipeCase {
+    const char* name;
+    bool reader_drains;  // else it closes its end
+};
+
+class FullPipe : public testing::TestWithParam<FullPipeCase> {};
+
+TEST_P(FullPipe, WriteWaitsOrFails) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    size_t queued = 0;
+    while (write(ends[1], "f", 1) == 1) ++queued;
+    ASSERT_EQ(errno, EAGAIN);
+    emulated::MachineConfig config;
+    config.standard_fds[1] = ends[1];
+    TestMachine machine(config);
+    static constexpr char report[] = "Dunarig: RigJOBS? - Tasker not loaded\r\n";
+    constexpr uint16_t length = sizeof report - 1;
+    std::string received;
+    std::thread reader([&] {
+        usleep(100 * 1000);
+        if (!GetParam().reader_drains) {
+            close(ends[0]);
+            return;
+        }
+        char bytes[4096];
+        while (received.size() < queued + length) {
+            const ssize_t n = read(ends[0], bytes, sizeof bytes);
+            if (n <= 0) break;
+            received.append(bytes, static_cast<size_t>(n));
+        }
+    });
+    platform::NearBuffer<64> line;
+    std::memcpy(line.data(), report, length);
+    error_number = 0;
+    const int16_t written = dos_write(1, line.data(), length);
+    close(ends[1]);  // what was not written by now never comes
+    reader.join();
+    if (GetParam().reader_drains) {
+        EXPECT_EQ(written, length);
+        ASSERT_EQ(received.size(), queued + length);
+        EXPECT_EQ(received.substr(queued), report);
+        close(ends[0]);
+    } else {
+        EXPECT_EQ(written, -1);
+        EXPECT_EQ(sys_regs.ax_out, 29);
+        EXPECT_EQ(error_number, 5);
+    }
+}
+
+constexpr FullPipeCase full_pipe_cases[] = {{"reader_takes_the_bytes", true}, {"reader_goes_away", false}};
+
+INSTANTIATE_TEST_SUITE_P(NonBlocking, FullPipe, testing::ValuesIn(full_pipe_cases),
+                         [](const testing::TestParamInfo<FullPipeCase>& info) { return std::string(info.param.name); });
 
 // A socket is read and written through one handle: writes go out and leave the read
 // position; a peer that is gone is a write fault, never SIGPIPE.

@@ -12,7 +12,10 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -379,6 +382,95 @@ TEST(HandleTable, BrokenPipeIsAWriteFaultNotDeath) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Under a file size limit a write past it is a DOS write failure (after a short count up to
+// the limit), never death by SIGXFSZ; the signal mask and pending signals stay as they were.
+void write_past_a_size_limit() {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+    TestMachine machine;
+    const uint16_t file = dos_create("LIMIT.TXT").ax();
+    const std::string bytes(64, 'x');
+    if (dos_write_bytes(file, bytes).ax() != 64) std::_Exit(11);
+    if (dos_write_bytes(file, bytes).ax() != 36) std::_Exit(12);  // up to the limit
+    const Reply past = dos_write_bytes(file, bytes);
+    if (!past.carry || past.ax() != 29) std::_Exit(13);
+    sigset_t mask;
+    sigset_t pending;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigpending(&pending);
+    if (sigismember(&mask, SIGXFSZ) || sigismember(&pending, SIGXFSZ)) std::_Exit(14);
+    std::_Exit(0);
+}
+
+TEST(HandleTable, FileSizeLimitIsAWriteFaultNotDeath) {
+    EXPECT_EXIT(write_past_a_size_limit(), testing::ExitedWithCode(0), "");
+}
+
+// What the user runs: the reporter appending to a log already past the limit lives on and
+// exits 0, the log untouched. (The limit stays above the PC's own memory file, 1 MiB and
+// 64 KiB, which the reporter cannot run without.)
+TEST(HandleTable, ReporterUnderAFileSizeLimitExitsZero) {
+    char pattern[] = "/tmp/rig-limit-XXXXXX";
+    const int log = mkstemp(pattern);
+    ASSERT_GE(log, 0);
+    const std::string before(0x140000, 'l');
+    ASSERT_EQ(write(log, before.data(), before.size()), ssize_t(before.size()));
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{0x120000, 0x120000};
+        dup2(log, 2);
+        lseek(2, 0, SEEK_END);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(100);
+        execl(RIG_RIGERR_PATH, "rigerr", "3", "34", static_cast<char*>(nullptr));
+        std::_Exit(101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_EQ(contents(pattern), before);
+    close(log);
+    unlink(pattern);
+}
+
+// A full file system: a write that fits in part answers the count written, and one that
+// cannot write anything answers 0, both with carry clear, as DOS answers a full disk. The
+// drive is a 16 KiB tmpfs mounted in a mount namespace of the child's own.
+TEST(HandleTable, FullDiskGivesShortCounts) {
+    TestMachine machine;
+    const std::string root = machine.drive_root();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int spaces = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+        if (unshare(spaces) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", root.c_str(), "tmpfs", 0, "size=16k") != 0) {
+            std::_Exit(77);
+        }
+        emulated::dos::set_drive_root(root.c_str());
+        const uint16_t file = dos_create("FULL.DAT").ax();
+        const uint16_t far_segment = 0x5000;
+        uint32_t total = 0;
+        for (int i = 0; i < 4; ++i) {
+            const Reply fits = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
+            if (fits.carry || fits.ax() != 4000) std::_Exit(10 + i);
+            total += fits.ax();
+        }
+        const Reply part = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
+        if (part.carry || part.ax() == 0 || part.ax() >= 4000) std::_Exit(20);
+        const Reply none = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
+        if (none.carry) std::_Exit(21);
+        if (none.ax() != 0) std::_Exit(22);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }
 
 TEST(HandleTable, WriteOfNothingSetsTheSizeToThePosition) {

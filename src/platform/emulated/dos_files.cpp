@@ -79,6 +79,7 @@ void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
     if (fd < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
     HostKind kind = HostKind::file;
     host_kind(fd, kind);
+    note_size_limit();
     attach(handle, fd, false, access != 1, access != 0, kind);
     cpu.regs.ax = static_cast<uint16_t>(handle);
     cpu.succeed();
@@ -135,6 +136,7 @@ void close_all_handles() {
 void reset_handles(const MachineConfig& config) {
     close_all_handles();
     set_drive_root(config.drive_root);
+    note_size_limit();
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
         HostKind kind = HostKind::file;
@@ -186,12 +188,11 @@ void write_handle(Cpu& cpu) {
         span = scratch;
     }
     // Most writes are taken whole by one write(2); the general loop goes on from there.
-    const bool plain = file->kind == HostKind::file || file->kind == HostKind::device;
-    const ssize_t first = plain ? write(file->fd, span, count) : 0;
+    const ssize_t first = raises_no_signal(*file) ? write(file->fd, span, count) : 0;
     if (first == count) return succeed_with(cpu, count);
     const size_t done = first > 0 ? static_cast<size_t>(first) : 0;
     const ssize_t rest = host_write(*file, span + done, count - done);
-    if (rest < 0 && done == 0) return cpu.fail(write_error_code(errno, file->fd));
+    if (rest < 0 && done == 0 && !disk_full(*file, errno)) return cpu.fail(write_error_code(errno, file->fd));
     succeed_with(cpu, static_cast<uint16_t>(done + static_cast<size_t>(rest < 0 ? 0 : rest)));
 }
 
