@@ -386,20 +386,6 @@ int fail(uint16_t code, uint16_t& error) {
     return -1;
 }
 
-// Exclusive region locks need a descriptor open for writing: a file DOS opens for reading
-// alone gets one when the host allows it (DOS still refuses writes through the handle).
-int lockable(const HostPath& host, int fd, const struct stat& status) {
-    const int both = open_below_root(host.text, O_RDWR, 0);
-    if (both < 0) return fd;
-    struct stat again {};
-    if (fstat(both, &again) != 0 || again.st_dev != status.st_dev || again.st_ino != status.st_ino) {
-        close(both);
-        return fd;
-    }
-    close(fd);
-    return both;
-}
-
 }  // namespace
 
 void set_drive_root(const char* host_folder) {
@@ -450,7 +436,7 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
         close(fd);
         return fail(open_error_code(truncation), error);
     }
-    return access == 0 && regular ? lockable(host, fd, status) : fd;
+    return fd;
 }
 
 uint16_t delete_dos_file(FarPtr path) {
