@@ -10,6 +10,7 @@
 #include "platform/emulated/dos_handles.h"
 #include "platform/emulated/dos_locks.h"
 #include "platform/emulated/dos_paths.h"
+#include "platform/emulated/dos_sharing.h"
 #include "platform/emulated/host_io.h"
 #include "platform/emulated/pc_memory.h"
 
@@ -137,6 +138,7 @@ void reset_handles(const MachineConfig& config) {
     close_all_handles();
     set_drive_root(config.drive_root);
     note_size_limit();
+    reset_sharing();
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
         HostKind kind = HostKind::file;
@@ -168,6 +170,7 @@ void read_handle(Cpu& cpu) {
     OpenFile* file = open_file_of(cpu.regs.bx);
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (!file->readable) return cpu.fail(ACCESS_DENIED);
+    if (const uint16_t code = region_check(*file, cpu.regs.cx)) return cpu.fail(code);
     if (!file->is_device()) return read_file(cpu, *file);
     uint16_t error = 0;
     const int32_t n = device_read(*file, make_far(cpu.regs.ds, cpu.regs.dx), cpu.regs.cx, error);
@@ -180,6 +183,7 @@ void write_handle(Cpu& cpu) {
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (!file->writable) return cpu.fail(ACCESS_DENIED);
     const uint16_t count = cpu.regs.cx;
+    if (const uint16_t code = region_check(*file, count)) return cpu.fail(code);
     if (count == 0) return file->is_device() ? succeed_with(cpu, 0) : cut_at_position(cpu, *file);
     const FarPtr from = make_far(cpu.regs.ds, cpu.regs.dx);
     const uint8_t* span = contiguous(from, count);
