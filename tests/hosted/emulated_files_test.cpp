@@ -503,6 +503,66 @@ TEST(HandleTable, SeekKeepsUnsignedPositions) {
     dos_close(file);
 }
 
+// A host file past 4 GiB (sparse): DOS positions are 32 bits. A seek whose answer the DOS
+// cannot represent fails with 25 (seek error) and leaves the file where it was, so nothing
+// wraps: the write that follows lands where the read left the file, not at a wrapped offset.
+struct LargeSeekCase {
+    const char* name;
+    uint8_t mode;
+    uint32_t offset;
+    uint16_t code;
+    uint32_t answer;  // when it succeeds
+};
+
+constexpr LargeSeekCase large_seek_cases[] = {
+    {"from_a_position_past_4_GiB", 1, 0, 25, 0},
+    {"from_the_end_past_4_GiB", 2, 0, 25, 0},
+    {"from_the_end_back_below_4_GiB", 2, 0xFFFFFF00, 0, 0xFFFFFF64},
+    {"to_an_absolute_position", 0, 16, 0, 16},
+};
+
+class LargeFileSeek : public testing::TestWithParam<LargeSeekCase> {};
+
+TEST_P(LargeFileSeek, NeverWraps) {
+    const LargeSeekCase& c = GetParam();
+    TestMachine machine;
+    const std::string path = machine.host_path("BIG.DAT");
+    constexpr off_t size = 0x100000064;  // 4 GiB and 100 bytes
+    {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+    }
+    const uint16_t file = dos_open("BIG.DAT", 2).ax();
+    dos_seek(file, 0, 0xFFFFFFF0);
+    std::string bytes;
+    ASSERT_EQ(dos_read_bytes(file, 32, bytes).ax(), 32) << "a read across 4 GiB";
+    const Reply seek = dos_seek(file, c.mode, c.offset);
+    EXPECT_EQ(seek.carry, c.code != 0);
+    if (c.code != 0) {
+        EXPECT_EQ(seek.ax(), c.code);
+    } else {
+        EXPECT_EQ(seek.dx_ax(), c.answer);
+    }
+    ASSERT_EQ(dos_write_bytes(file, "Z").ax(), 1);
+    dos_close(file);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const off_t expected_at = c.code != 0 ? 0x100000010 : static_cast<off_t>(c.answer);
+    char at_16 = 1;
+    char there = 0;
+    EXPECT_EQ(pread(fd, &at_16, 1, 16), 1);
+    EXPECT_EQ(pread(fd, &there, 1, expected_at), 1);
+    EXPECT_EQ(there, 'Z') << "the write landed where the file was";
+    if (expected_at != 16) {
+        EXPECT_EQ(at_16, 0) << "offset 16 was overwritten";
+    }
+    close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, LargeFileSeek, testing::ValuesIn(large_seek_cases),
+                         [](const testing::TestParamInfo<LargeSeekCase>& info) { return std::string(info.param.name); });
+
 TEST(HandleTable, DuplicatesShareThePosition) {
     TestMachine machine;
     const uint16_t file = dos_create("DUP.TXT").ax();

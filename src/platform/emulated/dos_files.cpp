@@ -2,6 +2,7 @@
 // 40h write, 41h delete, 42h seek, 45h duplicate, 46h force duplicate.
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/emulated/descriptors.h"
@@ -108,11 +109,20 @@ void read_file(Cpu& cpu, const OpenFile& file) {
     succeed_with(cpu, static_cast<uint16_t>(n));
 }
 
-// DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB.
+// DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB. From
+// a host position past that (a read or write went beyond, or the file is larger), the move
+// is signed and must land within 32 bits; else it is a seek error and the file stays put.
+off_t end_of(const OpenFile& file) {
+    struct stat status {};
+    return fstat(file.fd, &status) == 0 ? status.st_size : -1;
+}
+
 void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
-    static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    const off_t base = mode == 0 ? 0 : lseek(file.fd, 0, origins[mode]);
+    const off_t base = mode == 0 ? 0 : mode == 1 ? lseek(file.fd, 0, SEEK_CUR) : end_of(file);
     if (base < 0) return cpu.fail(INVALID_HANDLE);
+    constexpr off_t DOS_LIMIT = 0xFFFFFFFF;
+    const off_t beyond = base + static_cast<int32_t>(offset);
+    if (base > DOS_LIMIT && (beyond < 0 || beyond > DOS_LIMIT)) return cpu.fail(SEEK_ERROR);
     const uint32_t position = static_cast<uint32_t>(base) + offset;
     if (lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) return cpu.fail(INVALID_HANDLE);
     cpu.regs.dx = static_cast<uint16_t>(position >> 16);
