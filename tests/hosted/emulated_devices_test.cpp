@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +194,44 @@ constexpr FullPipeCase full_pipe_cases[] = {{"reader_takes_the_bytes", true}, {"
 
 INSTANTIATE_TEST_SUITE_P(NonBlocking, FullPipe, testing::ValuesIn(full_pipe_cases),
                          [](const testing::TestParamInfo<FullPipeCase>& info) { return std::string(info.param.name); });
+
+// A FIFO in the drive root is a character device: opening it never waits for the other
+// end (a child with an alarm stands guard), a lock on it is an invalid function, and bytes
+// sent through it arrive.
+class FifoInTheRoot : public testing::TestWithParam<uint8_t> {};
+
+void open_a_fifo(uint8_t access) {
+    alarm(5);
+    TestMachine machine;
+    const std::string path = machine.host_path("QUEUE");
+    if (mkfifo(path.c_str(), 0644) != 0) std::_Exit(10);
+    const Reply opened = dos_open("QUEUE", access);
+    if (opened.carry) std::_Exit(11);
+    const uint16_t handle = opened.ax();
+    const Reply lock = dos_lock(handle, 0, 0, 10);
+    if (!lock.carry || lock.ax() != 1) std::_Exit(12);
+    if (access == 0) {
+        const int writer = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (writer < 0 || write(writer, "ab", 2) != 2) std::_Exit(13);
+        close(writer);
+        std::string bytes;
+        if (dos_read_bytes(handle, 10, bytes).carry || bytes != "ab") std::_Exit(14);
+    } else {
+        const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader < 0 || dos_write_bytes(handle, "cd").ax() != 2) std::_Exit(15);
+        char bytes[2] = {};
+        if (read(reader, bytes, 2) != 2 || bytes[0] != 'c' || bytes[1] != 'd') std::_Exit(16);
+        close(reader);
+    }
+    std::_Exit(0);
+}
+
+TEST_P(FifoInTheRoot, OpensWithoutWaiting) {
+    EXPECT_EXIT(open_a_fifo(GetParam()), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, FifoInTheRoot, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<uint8_t>& info) { return "access" + std::to_string(info.param); });
 
 // A socket is read and written through one handle: writes go out and leave the read
 // position; a peer that is gone is a write fault, never SIGPIPE.

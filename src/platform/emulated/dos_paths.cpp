@@ -408,11 +408,16 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
         const int fd = open(device, ACCESS_FLAGS[access] | O_CLOEXEC | O_NOCTTY);
         return fd >= 0 ? fd : fail(open_error_code(errno), error);
     }
-    const int flags = creation == Creation::create ? O_RDWR : ACCESS_FLAGS[access];
+    // Opening never waits: a FIFO is a character device, there whether or not its other end is.
+    const int flags = (creation == Creation::create ? O_RDWR : ACCESS_FLAGS[access]) | O_NONBLOCK;
     int fd = open_below_root(host.text, flags, 0);
     int cause = errno;
     if (fd < 0 && cause == ENOENT && fold_case(host)) {
         fd = open_below_root(host.text, flags, 0);
+        cause = errno;
+    }
+    if (fd < 0 && cause == ENXIO && access == 1) {  // a FIFO that nobody reads yet
+        fd = open_below_root(host.text, O_RDWR | O_NONBLOCK, 0);
         cause = errno;
     }
     bool created = false;
@@ -424,6 +429,8 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
     if (fd < 0) return fail(cause == ENOENT ? missing_code(host) : open_error_code(cause), error);
     struct stat status {};
     fstat(fd, &status);
+    // A FIFO stays non-blocking: reads and writes wait for it with poll, as for any device.
+    if (!S_ISFIFO(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool regular = S_ISREG(status.st_mode);
     // A folder is no file to DOS; a file without write permission has the read-only attribute.
     const bool read_only_now = regular && !created && (status.st_mode & S_IWUSR) == 0;
