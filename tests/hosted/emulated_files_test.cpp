@@ -279,6 +279,110 @@ TEST_F(DriveTest, DirectionOfAccessIsKept) {
     EXPECT_EQ(contents(machine_.host_path("readme.txt")), "hello");
 }
 
+// ---- DOS names ---------------------------------------------------------------------------
+
+// DOS cuts a name to eight characters and an extension to three, and refuses a second dot.
+TEST_F(DriveTest, LongNamesAreCutToEightDotThree) {
+    const Reply created = dos_create("LONGFILENAME.TEXT");
+    ASSERT_FALSE(created.carry);
+    dos_close(created.ax());
+    EXPECT_TRUE(fs::exists(machine_.host_path("LONGFILE.TEX")));
+    EXPECT_FALSE(fs::exists(machine_.host_path("LONGFILENAME.TEXT")));
+    const Reply again = dos_open("longfile.tex", 0);
+    EXPECT_FALSE(again.carry) << "found by its DOS name";
+    dos_close(again.ax());
+    const Reply inner = dos_open("DIR\\INNER.TXTX", 0);
+    EXPECT_FALSE(inner.carry) << "an extension of four names the file of three";
+    dos_close(inner.ax());
+    for (const char* refused : {"A.B.C", "DIR.X.Y\\INNER.TXT", ".HIDDEN"}) {
+        const Reply reply = dos_create(refused);
+        EXPECT_TRUE(reply.carry) << refused;
+    }
+    EXPECT_FALSE(fs::exists(machine_.host_path("A.B.C")));
+    EXPECT_FALSE(fs::exists(machine_.host_path(".HIDDEN")));
+}
+
+// Device names in any folder and with any extension open devices, never host files. Absent
+// ones (no printer, no serial line, no clock driver) read as the end and refuse writes.
+struct DeviceCase {
+    const char* path;
+    const char* host_name;  // what must not appear on drive C:
+    bool takes_writes;
+};
+
+constexpr DeviceCase device_cases[] = {
+    {"NUL", "NUL", true},           {"DIR\\nul.txt", "DIR/nul.txt", true}, {"PRN", "PRN", false},
+    {"AUX.DAT", "AUX.DAT", false},  {"COM1", "COM1", false},               {"com4", "com4", false},
+    {"LPT1", "LPT1", false},        {"C:\\DIR\\LPT3.X", "DIR/LPT3.X", false}, {"CLOCK$", "CLOCK$", false},
+};
+
+class DeviceName : public DriveTest, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceName, IsADevice) {
+    const DeviceCase& c = GetParam();
+    const Reply created = dos_create(c.path);
+    ASSERT_FALSE(created.carry) << "DOS error " << created.ax();
+    const uint16_t device = created.ax();
+    EXPECT_EQ(dos_lock(device, 0, 0, 1).ax(), 1) << "a device has no regions";
+    const Reply written = dos_write_bytes(device, "bytes");
+    if (c.takes_writes) {
+        EXPECT_FALSE(written.carry);
+        EXPECT_EQ(written.ax(), 5);
+    } else {
+        EXPECT_TRUE(written.carry);
+        EXPECT_EQ(written.ax(), 29);
+    }
+    std::string bytes = "x";
+    EXPECT_FALSE(dos_read_bytes(device, 10, bytes).carry);
+    EXPECT_EQ(bytes, "") << "the end at once";
+    dos_close(device);
+    EXPECT_FALSE(fs::exists(machine_.host_path(c.host_name)));
+    EXPECT_EQ(dos_delete(c.path).ax(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceName, testing::ValuesIn(device_cases),
+                         [](const testing::TestParamInfo<DeviceCase>& info) {
+                             std::string name = info.param.path;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+// CON without a terminal (a session of its own, so no controlling one): the console is what
+// handles 0 and 1 stand for, read from the one and written to the other.
+TEST(Console, WithoutATerminalIsTheStandardHandles) {
+    int in[2];
+    int out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setsid() < 0) std::_Exit(10);
+        emulated::MachineConfig config;
+        config.standard_fds[0] = in[0];
+        config.standard_fds[1] = out[1];
+        TestMachine machine(config);
+        const Reply writing = dos_open("CON", 1);
+        if (writing.carry) std::_Exit(11);
+        if (dos_write_bytes(writing.ax(), "shown").ax() != 5) std::_Exit(12);
+        const Reply reading = dos_open("C:\\DIR\\CON.TXT", 0);
+        if (reading.carry) std::_Exit(13);
+        std::string bytes;
+        if (dos_read_bytes(reading.ax(), 5, bytes).carry || bytes != "typed") std::_Exit(14);
+        std::_Exit(0);
+    }
+    close(out[1]);  // the child's copy alone writes
+    ASSERT_EQ(write(in[1], "typed", 5), 5);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << WEXITSTATUS(status);
+    char shown[6] = {};
+    EXPECT_EQ(read(out[0], shown, 5), 5);
+    EXPECT_STREQ(shown, "shown");
+    for (int fd : {in[0], in[1], out[0]}) close(fd);
+}
+
 // ---- The handle table ------------------------------------------------------------------
 
 TEST(HandleTable, TwentyHandlesLowestFirst) {
