@@ -234,6 +234,7 @@ struct SharingCase {
     uint32_t at;
     uint16_t count;
     uint16_t code;  // 0: the bytes go through
+    uint8_t access = 2;  // 0: a handle for reading alone, whose reads come from a mapping
 };
 
 constexpr SharingCase sharing_cases[] = {
@@ -248,13 +249,16 @@ constexpr SharingCase sharing_cases[] = {
     {"read_before_another_handle_region", HeldBy::another_handle, false, 0, 100, 0},
     {"the_holder_writes_its_region", HeldBy::the_same_handle, true, 100, 50, 0},
     {"the_holder_reads_its_region", HeldBy::the_same_handle, false, 120, 8, 0},
+    {"read_only_handle_into_another_process_region", HeldBy::another_process, false, 120, 8, 33, 0},
+    {"read_only_handle_after_another_process_region", HeldBy::another_process, false, 150, 8, 0, 0},
+    {"read_only_handle_into_another_handle_region", HeldBy::another_handle, false, 140, 1, 33, 0},
 };
 
 class Sharing : public LockTest, public testing::WithParamInterface<SharingCase> {};
 
 TEST_P(Sharing, AnswersAsDosWithSharing) {
     const SharingCase& c = GetParam();
-    const uint16_t mine = open_shared(2);
+    const uint16_t mine = open_shared(c.access);
     std::optional<Holder> other;
     if (c.holder == HeldBy::another_process) {
         other.emplace(2, 100, 50);
