@@ -1,8 +1,11 @@
 // A 64-byte dos_write to /dev/null through the register block on a booted emulated PC,
-// beside the raw write(2) it ends in.
+// beside the raw write(2) it ends in; and the same to a regular host file that nobody has
+// locked (opened by DOS on drive C:), beside write(2) to such a file. Both file loops go
+// back to the start every 4096 writes, so the file stays at 256 KiB.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,9 +61,56 @@ void write_service(benchmark::State& state) {
     }
 }
 
+constexpr uint32_t REWIND_EVERY = 4096;
+
+const char* file_folder() {
+    static char folder[] = "/tmp/rig-bench-XXXXXX";
+    static const char* made = mkdtemp(folder);
+    if (made == nullptr) std::abort();
+    return made;
+}
+
+void raw_write_file(benchmark::State& state) {
+    const std::string path = std::string(file_folder()) + "/RAW.DAT";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    uint32_t n = 0;
+    for (auto _ : state) {
+        if (++n % REWIND_EVERY == 0) lseek(fd, 0, SEEK_SET);
+        benchmark::DoNotOptimize(write(fd, line, LINE_BYTES));
+    }
+    close(fd);
+}
+
+RIG_NEAR_CONST char file_name[] = "C:\\DOS.DAT";
+
+void dos_write_file(benchmark::State& state) {
+    rig::emulated::MachineConfig config;
+    config.drive_root = file_folder();
+    config.program_path = "C:\\BENCH\\DOSWRITE.EXE";
+    rig::emulated::boot(config);
+    const char* const argv[] = {"doswrite", nullptr};
+    rig::emulated::load_process(1, argv);
+    const rig::platform::Registers create{0x3C00, 0, 0, rig::platform::near_offset(file_name), 0, 0,
+                                          rig::platform::data_segment(), 0};
+    rig::platform::Registers out{};
+    uint16_t flags = 0;
+    rig::platform::raise_interrupt(0x21, create, out, flags);
+    if ((flags & rig::platform::CARRY_FLAG) != 0) return state.SkipWithError("create failed");
+    const auto handle = static_cast<int16_t>(out.ax);
+    uint32_t n = 0;
+    for (auto _ : state) {
+        if (++n % REWIND_EVERY == 0) rig::dos_seek(handle, 0, rig::SEEK_FROM_START);
+        benchmark::DoNotOptimize(rig::dos_write(handle, line, LINE_BYTES));
+    }
+    if (rig::dos_write(handle, line, LINE_BYTES) != LINE_BYTES) state.SkipWithError("dos_write failed");
+}
+
 BENCHMARK(raw_write);
 BENCHMARK(dos_write);
 BENCHMARK(write_service);
+BENCHMARK(raw_write_file);
+BENCHMARK(dos_write_file);
 
 }  // namespace
 

@@ -8,12 +8,14 @@ namespace rig {
 
 namespace {
 
-constexpr uint16_t POSITION_LIMIT = std::numeric_limits<int16_t>::max();
+constexpr int32_t POSITION_LIMIT = std::numeric_limits<int16_t>::max();
 
+// The 1-based position, negative when the first block's byte is smaller. A code that does
+// not fit 16 bits is told as 32767 with its sign; -32768 fits and is told as it is.
 int16_t position_code(uint16_t index, uint8_t a, uint8_t b) {
-    const uint16_t position = index < POSITION_LIMIT ? static_cast<uint16_t>(index + 1) : POSITION_LIMIT;
-    const auto magnitude = static_cast<int16_t>(position);
-    return a < b ? static_cast<int16_t>(-magnitude) : magnitude;
+    const int32_t position = static_cast<int32_t>(index) + 1;
+    if (a < b) return static_cast<int16_t>(position <= POSITION_LIMIT + 1 ? -position : -POSITION_LIMIT);
+    return static_cast<int16_t>(position <= POSITION_LIMIT ? position : POSITION_LIMIT);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ extern const Suite case_conversion_suite;
 extern const Suite far_compare_suite;
 extern const Suite far_text_suite;
 extern const Suite far_wrap_suite;
+extern const Suite far_difference_suite;
 extern const Suite normalize_suite;
 extern const Suite pointer_suite;
 extern const Suite format_engine_suite;
@@ -43,6 +44,7 @@ const Suite* const all_suites[] = {
     &far_compare_suite,
     &far_text_suite,
     &far_wrap_suite,
+    &far_difference_suite,
     &normalize_suite,
     &pointer_suite,
     &format_engine_suite,

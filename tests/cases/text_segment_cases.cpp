@@ -95,6 +95,43 @@ void run_wrap_scenario(const WrapScenario& s, Check& check) {
     check.equal(platform::far_read8(beyond), before, "the next segment untouched");
 }
 
+// ---- Position codes of far differences -------------------------------------------------
+
+// The segment holds one byte value but at offset `at`; the blocks from offsets 0 and 1 then
+// first differ at 1-based position `at`, the first block's byte being smaller when the odd
+// byte is greater. -32768 fits the 16-bit result; +32768 and beyond are told as 32767.
+struct FarDifferenceCase {
+    const char* name;
+    uint16_t at;
+    char odd;
+    int16_t expected;
+};
+
+constexpr FarDifferenceCase far_difference_cases[] = {
+    {"at 32767, smaller", 32767, 'z', -32767},
+    {"at 32767, greater", 32767, 'a', 32767},
+    {"at 32768, smaller: -32768 fits", 32768, 'z', -32768},
+    {"at 32768, greater: clamped to 32767", 32768, 'a', 32767},
+    {"at 32769, smaller: clamped to -32767", 32769, 'z', -32767},
+    {"at 65534, greater", 65534, 'a', 32767},
+};
+
+void run_far_difference_case(const FarDifferenceCase& c, Check& check) {
+    const ScratchSegment s;
+    check.truth(s.taken(), "64 KiB of DOS memory");
+    if (!s.taken()) return;
+    char run[256];
+    for (char& b : run) b = 'q';
+    for (uint32_t offset = 0; offset < 0x10000; offset += sizeof run) {
+        s.put(static_cast<uint16_t>(offset), run, sizeof run);
+    }
+    s.put(c.at, &c.odd, 1);
+    check.equal(far_memory_compare(s.at(0), s.at(1), 0xFFFF), c.expected, "blocks");
+    s.put(0xFFFF, "", 1);  // texts of 65535 and 65534 bytes
+    check.equal(far_compare(s.at(0), s.at(1)), c.expected, "texts");
+    check.equal(far_compare_n(s.at(0), s.at(1), 0xFFFF), c.expected, "texts, at most FFFFh");
+}
+
 // ---- Pointer utilities ----------------------------------------------------------------
 
 struct NormalizeCase {
@@ -172,6 +209,8 @@ constexpr Scenario pointer_scenarios[] = {
 
 }  // namespace
 
+extern const Suite far_difference_suite =
+    table_suite<far_difference_cases, run_far_difference_case>("far difference positions");
 extern const Suite far_wrap_suite = table_suite<wrap_scenarios, run_wrap_scenario>("across offset FFFFh");
 extern const Suite normalize_suite = table_suite<normalize_cases, run_normalize_case>("normalised pointers");
 extern const Suite pointer_suite = scenario_suite<pointer_scenarios>("pointer utilities");

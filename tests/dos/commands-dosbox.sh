@@ -8,6 +8,7 @@ build=$1
 here=$2
 tables=$here/../commands
 
+. "$(dirname "$0")/dosbox.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build"/RIGERR.EXE "$build"/EXITS.EXE "$build"/REDIR.EXE "$work"/
@@ -44,13 +45,7 @@ level_test() {  # code file
     printf 'EXIT\r\n'
 } >"$work/COMMANDS.BAT"
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    dosbox -noconsole -conf "$here/dosbox.conf" \
-    -c "mount c $work" -c "c:" -c "COMMANDS.BAT" -c "exit" >"$work/dosbox.log" 2>&1
-if [ $? -eq 124 ]; then
-    echo "RIGERR: DOSBox timed out" >&2
-    exit 1
-fi
+run_batch "RIGERR" "$work" COMMANDS.BAT
 
 fail=0
 passed=0

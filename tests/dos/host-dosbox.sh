@@ -7,17 +7,12 @@ set -u
 build=$1
 here=$2
 
+. "$(dirname "$0")/dosbox.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build"/HOSTINFO.EXE "$build"/TASKMGR.EXE "$build"/REDIR.EXE "$here"/HOST.BAT "$work"/
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    dosbox -noconsole -conf "$here/dosbox.conf" \
-    -c "mount c $work" -c "c:" -c "HOST.BAT" -c "exit" >"$work/dosbox.log" 2>&1
-if [ $? -eq 124 ]; then
-    echo "HOST: DOSBox timed out" >&2
-    exit 1
-fi
+run_batch "HOST" "$work" HOST.BAT
 
 fail=0
 # has FILE LINE WHAT: the file holds the line.

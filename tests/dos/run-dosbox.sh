@@ -17,18 +17,12 @@ if ! command -v dosbox >/dev/null 2>&1; then
     exit 77
 fi
 
+. "$(dirname "$0")/dosbox.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build"/*.EXE "$here"/RUN.BAT "$work"/
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    dosbox -noconsole -conf "$here/dosbox.conf" \
-    -c "mount c $work" -c "c:" -c "RUN.BAT" -c "exit" >"$work/dosbox.log" 2>&1
-status=$?
-if [ $status -eq 124 ]; then
-    echo "DOS leg: DOSBox timed out" >&2
-    exit 1
-fi
+run_batch "DOS leg" "$work" RUN.BAT
 
 fail=0
 if [ ! -f "$work/RESULT.TXT" ]; then

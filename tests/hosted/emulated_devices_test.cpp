@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos/error_number.h"
+#include "dos/handles.h"
+#include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
 #include "platform/emulated/pc_memory.h"
@@ -128,6 +135,103 @@ TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
     EXPECT_TRUE(too_far.carry) << "a byte no longer kept is never made up";
     EXPECT_EQ(too_far.ax(), 30);
 }
+
+// Handle 1 on a pipe the host made non-blocking and that is full: the report line's write
+// waits until the reader takes the bytes, as a DOS device write does; a reader that goes
+// away instead makes it a write fault, not a hang.
+struct FullPipeCase {
+    const char* name;
+    bool reader_drains;  // else it closes its end
+};
+
+class FullPipe : public testing::TestWithParam<FullPipeCase> {};
+
+TEST_P(FullPipe, WriteWaitsOrFails) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    size_t queued = 0;
+    while (write(ends[1], "f", 1) == 1) ++queued;
+    ASSERT_EQ(errno, EAGAIN);
+    emulated::MachineConfig config;
+    config.standard_fds[1] = ends[1];
+    TestMachine machine(config);
+    static constexpr char report[] = "Dunarig: RigJOBS? - Tasker not loaded\r\n";
+    constexpr uint16_t length = sizeof report - 1;
+    std::string received;
+    std::thread reader([&] {
+        usleep(100 * 1000);
+        if (!GetParam().reader_drains) {
+            close(ends[0]);
+            return;
+        }
+        char bytes[4096];
+        while (received.size() < queued + length) {
+            const ssize_t n = read(ends[0], bytes, sizeof bytes);
+            if (n <= 0) break;
+            received.append(bytes, static_cast<size_t>(n));
+        }
+    });
+    platform::NearBuffer<64> line;
+    std::memcpy(line.data(), report, length);
+    error_number = 0;
+    const int16_t written = dos_write(1, line.data(), length);
+    close(ends[1]);  // what was not written by now never comes
+    reader.join();
+    if (GetParam().reader_drains) {
+        EXPECT_EQ(written, length);
+        ASSERT_EQ(received.size(), queued + length);
+        EXPECT_EQ(received.substr(queued), report);
+        close(ends[0]);
+    } else {
+        EXPECT_EQ(written, -1);
+        EXPECT_EQ(sys_regs.ax_out, 29);
+        EXPECT_EQ(error_number, 5);
+    }
+}
+
+constexpr FullPipeCase full_pipe_cases[] = {{"reader_takes_the_bytes", true}, {"reader_goes_away", false}};
+
+INSTANTIATE_TEST_SUITE_P(NonBlocking, FullPipe, testing::ValuesIn(full_pipe_cases),
+                         [](const testing::TestParamInfo<FullPipeCase>& info) { return std::string(info.param.name); });
+
+// A FIFO in the drive root is a character device: opening it never waits for the other
+// end (a child with an alarm stands guard), a lock on it is an invalid function, and bytes
+// sent through it arrive.
+class FifoInTheRoot : public testing::TestWithParam<uint8_t> {};
+
+void open_a_fifo(uint8_t access) {
+    alarm(5);
+    TestMachine machine;
+    const std::string path = machine.host_path("QUEUE");
+    if (mkfifo(path.c_str(), 0644) != 0) std::_Exit(10);
+    const Reply opened = dos_open("QUEUE", access);
+    if (opened.carry) std::_Exit(11);
+    const uint16_t handle = opened.ax();
+    const Reply lock = dos_lock(handle, 0, 0, 10);
+    if (!lock.carry || lock.ax() != 1) std::_Exit(12);
+    if (access == 0) {
+        const int writer = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (writer < 0 || write(writer, "ab", 2) != 2) std::_Exit(13);
+        close(writer);
+        std::string bytes;
+        if (dos_read_bytes(handle, 10, bytes).carry || bytes != "ab") std::_Exit(14);
+    } else {
+        const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader < 0 || dos_write_bytes(handle, "cd").ax() != 2) std::_Exit(15);
+        char bytes[2] = {};
+        if (read(reader, bytes, 2) != 2 || bytes[0] != 'c' || bytes[1] != 'd') std::_Exit(16);
+        close(reader);
+    }
+    std::_Exit(0);
+}
+
+TEST_P(FifoInTheRoot, OpensWithoutWaiting) {
+    EXPECT_EXIT(open_a_fifo(GetParam()), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, FifoInTheRoot, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<uint8_t>& info) { return "access" + std::to_string(info.param); });
 
 // A socket is read and written through one handle: writes go out and leave the read
 // position; a peer that is gone is a write fault, never SIGPIPE.

@@ -12,7 +12,10 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -276,6 +279,110 @@ TEST_F(DriveTest, DirectionOfAccessIsKept) {
     EXPECT_EQ(contents(machine_.host_path("readme.txt")), "hello");
 }
 
+// ---- DOS names ---------------------------------------------------------------------------
+
+// DOS cuts a name to eight characters and an extension to three, and refuses a second dot.
+TEST_F(DriveTest, LongNamesAreCutToEightDotThree) {
+    const Reply created = dos_create("LONGFILENAME.TEXT");
+    ASSERT_FALSE(created.carry);
+    dos_close(created.ax());
+    EXPECT_TRUE(fs::exists(machine_.host_path("LONGFILE.TEX")));
+    EXPECT_FALSE(fs::exists(machine_.host_path("LONGFILENAME.TEXT")));
+    const Reply again = dos_open("longfile.tex", 0);
+    EXPECT_FALSE(again.carry) << "found by its DOS name";
+    dos_close(again.ax());
+    const Reply inner = dos_open("DIR\\INNER.TXTX", 0);
+    EXPECT_FALSE(inner.carry) << "an extension of four names the file of three";
+    dos_close(inner.ax());
+    for (const char* refused : {"A.B.C", "DIR.X.Y\\INNER.TXT", ".HIDDEN"}) {
+        const Reply reply = dos_create(refused);
+        EXPECT_TRUE(reply.carry) << refused;
+    }
+    EXPECT_FALSE(fs::exists(machine_.host_path("A.B.C")));
+    EXPECT_FALSE(fs::exists(machine_.host_path(".HIDDEN")));
+}
+
+// Device names in any folder and with any extension open devices, never host files. Absent
+// ones (no printer, no serial line, no clock driver) read as the end and refuse writes.
+struct DeviceCase {
+    const char* path;
+    const char* host_name;  // what must not appear on drive C:
+    bool takes_writes;
+};
+
+constexpr DeviceCase device_cases[] = {
+    {"NUL", "NUL", true},           {"DIR\\nul.txt", "DIR/nul.txt", true}, {"PRN", "PRN", false},
+    {"AUX.DAT", "AUX.DAT", false},  {"COM1", "COM1", false},               {"com4", "com4", false},
+    {"LPT1", "LPT1", false},        {"C:\\DIR\\LPT3.X", "DIR/LPT3.X", false}, {"CLOCK$", "CLOCK$", false},
+};
+
+class DeviceName : public DriveTest, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceName, IsADevice) {
+    const DeviceCase& c = GetParam();
+    const Reply created = dos_create(c.path);
+    ASSERT_FALSE(created.carry) << "DOS error " << created.ax();
+    const uint16_t device = created.ax();
+    EXPECT_EQ(dos_lock(device, 0, 0, 1).ax(), 1) << "a device has no regions";
+    const Reply written = dos_write_bytes(device, "bytes");
+    if (c.takes_writes) {
+        EXPECT_FALSE(written.carry);
+        EXPECT_EQ(written.ax(), 5);
+    } else {
+        EXPECT_TRUE(written.carry);
+        EXPECT_EQ(written.ax(), 29);
+    }
+    std::string bytes = "x";
+    EXPECT_FALSE(dos_read_bytes(device, 10, bytes).carry);
+    EXPECT_EQ(bytes, "") << "the end at once";
+    dos_close(device);
+    EXPECT_FALSE(fs::exists(machine_.host_path(c.host_name)));
+    EXPECT_EQ(dos_delete(c.path).ax(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceName, testing::ValuesIn(device_cases),
+                         [](const testing::TestParamInfo<DeviceCase>& info) {
+                             std::string name = info.param.path;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+// CON without a terminal (a session of its own, so no controlling one): the console is what
+// handles 0 and 1 stand for, read from the one and written to the other.
+TEST(Console, WithoutATerminalIsTheStandardHandles) {
+    int in[2];
+    int out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setsid() < 0) std::_Exit(10);
+        emulated::MachineConfig config;
+        config.standard_fds[0] = in[0];
+        config.standard_fds[1] = out[1];
+        TestMachine machine(config);
+        const Reply writing = dos_open("CON", 1);
+        if (writing.carry) std::_Exit(11);
+        if (dos_write_bytes(writing.ax(), "shown").ax() != 5) std::_Exit(12);
+        const Reply reading = dos_open("C:\\DIR\\CON.TXT", 0);
+        if (reading.carry) std::_Exit(13);
+        std::string bytes;
+        if (dos_read_bytes(reading.ax(), 5, bytes).carry || bytes != "typed") std::_Exit(14);
+        std::_Exit(0);
+    }
+    close(out[1]);  // the child's copy alone writes
+    ASSERT_EQ(write(in[1], "typed", 5), 5);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << WEXITSTATUS(status);
+    char shown[6] = {};
+    EXPECT_EQ(read(out[0], shown, 5), 5);
+    EXPECT_STREQ(shown, "shown");
+    for (int fd : {in[0], in[1], out[0]}) close(fd);
+}
+
 // ---- The handle table ------------------------------------------------------------------
 
 TEST(HandleTable, TwentyHandlesLowestFirst) {
@@ -311,6 +418,36 @@ TEST(HandleTable, ClosedStandardErrorIsAnInvalidHandle) {
     // As on DOS, the next open takes the lowest free handle.
     EXPECT_EQ(dos_create("LOG.TXT").ax(), 2);
 }
+
+// A host standard descriptor closed when the PC boots: its handle answers invalid handle,
+// and no descriptor the PC opens for itself (its drive root, files it opens) takes the
+// number, so the next file opened gets the handle over a descriptor above 2.
+class ClosedAtBoot : public testing::TestWithParam<int> {};
+
+TEST_P(ClosedAtBoot, StaysClosedAndIsAnInvalidHandle) {
+    const int closed = GetParam();
+    EXPECT_EXIT(
+        {
+            close(closed);
+            TestMachine machine;
+            std::string bytes;
+            const Reply io = closed == 0 ? dos_read_bytes(0, 4, bytes) : dos_write_bytes(static_cast<uint16_t>(closed), "line");
+            if (!io.carry || io.ax() != 6) std::_Exit(10 + io.ax());
+            const Reply file = dos_create("AFTER.TXT");
+            if (file.carry || file.ax() != closed) std::_Exit(20);
+            if (fcntl(closed, F_GETFD) != -1) std::_Exit(21);  // still no host descriptor
+            if (dos_write_bytes(file.ax(), "kept").ax() != 4) std::_Exit(22);
+            dos_close(file.ax());
+            std::ifstream in(machine.host_path("AFTER.TXT"));
+            std::string line;
+            std::getline(in, line);
+            std::_Exit(line == "kept" ? 0 : 23);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtBoot, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return "fd" + std::to_string(info.param); });
 
 TEST(HandleTable, FullDeviceIsAWriteFault) {
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -351,6 +488,95 @@ TEST(HandleTable, BrokenPipeIsAWriteFaultNotDeath) {
         testing::ExitedWithCode(0), "");
 }
 
+// Under a file size limit a write past it is a DOS write failure (after a short count up to
+// the limit), never death by SIGXFSZ; the signal mask and pending signals stay as they were.
+void write_past_a_size_limit() {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+    TestMachine machine;
+    const uint16_t file = dos_create("LIMIT.TXT").ax();
+    const std::string bytes(64, 'x');
+    if (dos_write_bytes(file, bytes).ax() != 64) std::_Exit(11);
+    if (dos_write_bytes(file, bytes).ax() != 36) std::_Exit(12);  // up to the limit
+    const Reply past = dos_write_bytes(file, bytes);
+    if (!past.carry || past.ax() != 29) std::_Exit(13);
+    sigset_t mask;
+    sigset_t pending;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigpending(&pending);
+    if (sigismember(&mask, SIGXFSZ) || sigismember(&pending, SIGXFSZ)) std::_Exit(14);
+    std::_Exit(0);
+}
+
+TEST(HandleTable, FileSizeLimitIsAWriteFaultNotDeath) {
+    EXPECT_EXIT(write_past_a_size_limit(), testing::ExitedWithCode(0), "");
+}
+
+// What the user runs: the reporter appending to a log already past the limit lives on and
+// exits 0, the log untouched. (The limit stays above the PC's own memory file, 1 MiB and
+// 64 KiB, which the reporter cannot run without.)
+TEST(HandleTable, ReporterUnderAFileSizeLimitExitsZero) {
+    char pattern[] = "/tmp/rig-limit-XXXXXX";
+    const int log = mkstemp(pattern);
+    ASSERT_GE(log, 0);
+    const std::string before(0x140000, 'l');
+    ASSERT_EQ(write(log, before.data(), before.size()), ssize_t(before.size()));
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{0x120000, 0x120000};
+        dup2(log, 2);
+        lseek(2, 0, SEEK_END);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(100);
+        execl(RIG_RIGERR_PATH, "rigerr", "3", "34", static_cast<char*>(nullptr));
+        std::_Exit(101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_EQ(contents(pattern), before);
+    close(log);
+    unlink(pattern);
+}
+
+// A full file system: a write that fits in part answers the count written, and one that
+// cannot write anything answers 0, both with carry clear, as DOS answers a full disk. The
+// drive is a 16 KiB tmpfs mounted in a mount namespace of the child's own.
+TEST(HandleTable, FullDiskGivesShortCounts) {
+    TestMachine machine;
+    const std::string root = machine.drive_root();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int spaces = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+        if (unshare(spaces) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", root.c_str(), "tmpfs", 0, "size=16k") != 0) {
+            std::_Exit(77);
+        }
+        emulated::dos::set_drive_root(root.c_str());
+        const uint16_t file = dos_create("FULL.DAT").ax();
+        const uint16_t far_segment = 0x5000;
+        uint32_t total = 0;
+        for (int i = 0; i < 4; ++i) {
+            const Reply fits = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
+            if (fits.carry || fits.ax() != 4000) std::_Exit(10 + i);
+            total += fits.ax();
+        }
+        const Reply part = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
+        if (part.carry || part.ax() == 0 || part.ax() >= 4000) std::_Exit(20);
+        const Reply none = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
+        if (none.carry) std::_Exit(21);
+        if (none.ax() != 0) std::_Exit(22);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
 TEST(HandleTable, WriteOfNothingSetsTheSizeToThePosition) {
     TestMachine machine;
     const uint16_t file = dos_create("SIZE.TXT").ax();
@@ -380,6 +606,66 @@ TEST(HandleTable, SeekKeepsUnsignedPositions) {
     EXPECT_EQ(bad_mode.ax(), 1);
     dos_close(file);
 }
+
+// A host file past 4 GiB (sparse): DOS positions are 32 bits. A seek whose answer the DOS
+// cannot represent fails with 25 (seek error) and leaves the file where it was, so nothing
+// wraps: the write that follows lands where the read left the file, not at a wrapped offset.
+struct LargeSeekCase {
+    const char* name;
+    uint8_t mode;
+    uint32_t offset;
+    uint16_t code;
+    uint32_t answer;  // when it succeeds
+};
+
+constexpr LargeSeekCase large_seek_cases[] = {
+    {"from_a_position_past_4_GiB", 1, 0, 25, 0},
+    {"from_the_end_past_4_GiB", 2, 0, 25, 0},
+    {"from_the_end_back_below_4_GiB", 2, 0xFFFFFF00, 0, 0xFFFFFF64},
+    {"to_an_absolute_position", 0, 16, 0, 16},
+};
+
+class LargeFileSeek : public testing::TestWithParam<LargeSeekCase> {};
+
+TEST_P(LargeFileSeek, NeverWraps) {
+    const LargeSeekCase& c = GetParam();
+    TestMachine machine;
+    const std::string path = machine.host_path("BIG.DAT");
+    constexpr off_t size = 0x100000064;  // 4 GiB and 100 bytes
+    {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+    }
+    const uint16_t file = dos_open("BIG.DAT", 2).ax();
+    dos_seek(file, 0, 0xFFFFFFF0);
+    std::string bytes;
+    ASSERT_EQ(dos_read_bytes(file, 32, bytes).ax(), 32) << "a read across 4 GiB";
+    const Reply seek = dos_seek(file, c.mode, c.offset);
+    EXPECT_EQ(seek.carry, c.code != 0);
+    if (c.code != 0) {
+        EXPECT_EQ(seek.ax(), c.code);
+    } else {
+        EXPECT_EQ(seek.dx_ax(), c.answer);
+    }
+    ASSERT_EQ(dos_write_bytes(file, "Z").ax(), 1);
+    dos_close(file);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const off_t expected_at = c.code != 0 ? 0x100000010 : static_cast<off_t>(c.answer);
+    char at_16 = 1;
+    char there = 0;
+    EXPECT_EQ(pread(fd, &at_16, 1, 16), 1);
+    EXPECT_EQ(pread(fd, &there, 1, expected_at), 1);
+    EXPECT_EQ(there, 'Z') << "the write landed where the file was";
+    if (expected_at != 16) {
+        EXPECT_EQ(at_16, 0) << "offset 16 was overwritten";
+    }
+    close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, LargeFileSeek, testing::ValuesIn(large_seek_cases),
+                         [](const testing::TestParamInfo<LargeSeekCase>& info) { return std::string(info.param.name); });
 
 TEST(HandleTable, DuplicatesShareThePosition) {
     TestMachine machine;

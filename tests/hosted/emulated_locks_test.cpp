@@ -2,7 +2,14 @@
 // and between handles, and they unlock only as they were locked.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +18,7 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
+#include "platform/emulated/machine.h"
 
 namespace rig::test {
 namespace {
@@ -114,6 +122,169 @@ TEST_F(LockTest, WhatCannotBeLocked) {
     EXPECT_TRUE(device.carry);
     EXPECT_EQ(device.ax(), 1);
 }
+
+// Another process that opens the shared file, locks a region and holds it until the object
+// goes; `held` tells whether it got the lock.
+class Holder {
+public:
+    Holder(uint8_t access, uint32_t start, uint32_t length) {
+        if (pipe(ready_) != 0 || pipe(done_) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const uint16_t file = dos_open("SHARED.DAT", access).ax();
+            char byte = dos_lock(file, LOCK, start, length).carry ? 'n' : 'y';
+            if (write(ready_[1], &byte, 1) != 1 || read(done_[0], &byte, 1) != 1) std::_Exit(2);
+            std::_Exit(0);
+        }
+        char answer = 0;
+        held = read(ready_[0], &answer, 1) == 1 && answer == 'y';
+    }
+    ~Holder() {
+        const char byte = 'x';
+        if (write(done_[1], &byte, 1) != 1) kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        for (int fd : {ready_[0], ready_[1], done_[0], done_[1]}) close(fd);
+    }
+    bool held = false;
+
+private:
+    pid_t pid_ = -1;
+    int ready_[2] = {-1, -1};
+    int done_[2] = {-1, -1};
+};
+
+// Whether a process of its own (forked now) can lock the region: 'y', 'n', or '?' on failure.
+char another_process_locks(uint32_t start, uint32_t length) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const uint16_t file = dos_open("SHARED.DAT", 0).ax();
+        std::_Exit(dos_lock(file, LOCK, start, length).carry ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return !WIFEXITED(status) ? '?' : WEXITSTATUS(status) == 0 ? 'y' : 'n';
+}
+
+// ---- Locks are the locker's own ---------------------------------------------------------
+
+// A forked copy of a process that holds a lock shares its open files; when the copy boots a
+// new PC or closes the handle, the parent's lock must stay.
+enum class CopyEnds { boots, closes_the_handle };
+
+class ForkedCopy : public LockTest, public testing::WithParamInterface<CopyEnds> {};
+
+TEST_P(ForkedCopy, LeavesTheParentsLocks) {
+    const uint16_t file = open_shared(2);
+    ASSERT_FALSE(dos_lock(file, LOCK, 100, 10).carry);
+    ASSERT_EQ(another_process_locks(100, 10), 'n');
+    const pid_t copy = fork();
+    if (copy == 0) {
+        if (GetParam() == CopyEnds::boots) emulated::boot(emulated::machine_config());
+        if (GetParam() == CopyEnds::closes_the_handle) dos_close(file);
+        std::_Exit(0);
+    }
+    waitpid(copy, nullptr, 0);
+    EXPECT_EQ(another_process_locks(100, 10), 'n') << "the parent's lock was released";
+    EXPECT_FALSE(dos_lock(file, UNLOCK, 100, 10).carry) << "and it is still the parent's to unlock";
+    EXPECT_EQ(another_process_locks(100, 10), 'y');
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, ForkedCopy, testing::Values(CopyEnds::boots, CopyEnds::closes_the_handle),
+                         [](const testing::TestParamInfo<CopyEnds>& info) {
+                             return std::string(info.param == CopyEnds::boots ? "boots" : "closes_the_handle");
+                         });
+
+// A file this user may not write (mode 0444, and the test drops root first): handles opened
+// for reading still lock exclusively, between themselves and against another process.
+TEST_F(LockTest, ReadOnlyHandlesLockExclusively) {
+    const std::string path = machine_.host_path("SHARED.DAT");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(machine_.drive_root().c_str(), 0755), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(77);
+        if (open(path.c_str(), O_RDWR) >= 0) std::_Exit(78);  // the user could write it after all
+        const uint16_t first = open_shared(0);
+        const uint16_t second = open_shared(0);
+        if (dos_lock(first, LOCK, 0, 20).carry) std::_Exit(10);
+        const Reply again = dos_lock(second, LOCK, 10, 5);
+        if (!again.carry || again.ax() != 33) std::_Exit(11);
+        if (another_process_locks(0, 5) != 'n') std::_Exit(12);
+        if (another_process_locks(20, 5) != 'y') std::_Exit(13);
+        dos_close(first);
+        if (dos_lock(second, LOCK, 10, 5).carry) std::_Exit(14);
+        if (another_process_locks(12, 1) != 'n') std::_Exit(15);
+        std::_Exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
+// ---- Sharing: reads and writes respect other holders' locks ------------------------------
+
+enum class HeldBy { another_process, another_handle, the_same_handle };
+
+struct SharingCase {
+    const char* name;
+    HeldBy holder;  // of bytes 100-149
+    bool write;
+    uint32_t at;
+    uint16_t count;
+    uint16_t code;  // 0: the bytes go through
+    uint8_t access = 2;  // 0: a handle for reading alone, whose reads come from a mapping
+};
+
+constexpr SharingCase sharing_cases[] = {
+    {"write_into_another_process_region", HeldBy::another_process, true, 120, 8, 33},
+    {"read_from_another_process_region", HeldBy::another_process, false, 120, 8, 33},
+    {"write_reaching_into_it", HeldBy::another_process, true, 95, 8, 33},
+    {"read_from_its_last_byte_on", HeldBy::another_process, false, 149, 8, 33},
+    {"write_ending_where_it_begins", HeldBy::another_process, true, 92, 8, 0},
+    {"read_from_the_byte_after_it", HeldBy::another_process, false, 150, 8, 0},
+    {"write_into_another_handle_region", HeldBy::another_handle, true, 100, 50, 33},
+    {"read_from_another_handle_region", HeldBy::another_handle, false, 140, 1, 33},
+    {"read_before_another_handle_region", HeldBy::another_handle, false, 0, 100, 0},
+    {"the_holder_writes_its_region", HeldBy::the_same_handle, true, 100, 50, 0},
+    {"the_holder_reads_its_region", HeldBy::the_same_handle, false, 120, 8, 0},
+    {"read_only_handle_into_another_process_region", HeldBy::another_process, false, 120, 8, 33, 0},
+    {"read_only_handle_after_another_process_region", HeldBy::another_process, false, 150, 8, 0, 0},
+    {"read_only_handle_into_another_handle_region", HeldBy::another_handle, false, 140, 1, 33, 0},
+};
+
+class Sharing : public LockTest, public testing::WithParamInterface<SharingCase> {};
+
+TEST_P(Sharing, AnswersAsDosWithSharing) {
+    const SharingCase& c = GetParam();
+    const uint16_t mine = open_shared(c.access);
+    std::optional<Holder> other;
+    if (c.holder == HeldBy::another_process) {
+        other.emplace(2, 100, 50);
+        ASSERT_TRUE(other->held);
+    } else {
+        const uint16_t holder = c.holder == HeldBy::the_same_handle ? mine : open_shared(2);
+        ASSERT_FALSE(dos_lock(holder, LOCK, 100, 50).carry);
+    }
+    dos_seek(mine, 0, c.at);
+    std::string bytes;
+    const Reply reply = c.write ? dos_write_bytes(mine, std::string(c.count, 'w')) : dos_read_bytes(mine, c.count, bytes);
+    EXPECT_EQ(reply.carry, c.code != 0);
+    if (c.code != 0) {
+        EXPECT_EQ(reply.ax(), c.code);
+        EXPECT_EQ(dos_seek(mine, 1, 0).dx_ax(), c.at) << "the position stays";
+    } else {
+        EXPECT_EQ(reply.ax(), c.count);
+    }
+    std::ifstream in(machine_.host_path("SHARED.DAT"), std::ios::binary);
+    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool written = c.write && c.code == 0;
+    EXPECT_EQ(now.substr(c.at, c.count), std::string(c.count, written ? 'w' : 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, Sharing, testing::ValuesIn(sharing_cases),
+                         [](const testing::TestParamInfo<SharingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rig::test

@@ -309,5 +309,21 @@ TEST(Arena, AllocateFreeResize) {
     EXPECT_EQ(bogus.ax(), 9);
 }
 
+// A control block that is neither 'M' nor 'Z' breaks the chain: DOS answers 7 (memory
+// control blocks destroyed), not 8, whatever is asked.
+TEST(Arena, DestroyedChainIsCode7) {
+    TestMachine machine;
+    make_room_for_a_child();
+    const uint16_t block = dos({.ax = 0x4800, .bx = 0x10}).ax();
+    const uint32_t next_mcb = static_cast<uint32_t>(block + 0x10) << 4;
+    ASSERT_EQ(emulated::read8(next_mcb), 'Z') << "the free rest behind the block";
+    emulated::write8(next_mcb, 'X');
+    for (const uint16_t paragraphs : {uint16_t{1}, uint16_t{0x100}, uint16_t{0xFFFF}}) {
+        const Reply reply = dos({.ax = 0x4800, .bx = paragraphs});
+        EXPECT_TRUE(reply.carry) << paragraphs;
+        EXPECT_EQ(reply.ax(), 7) << paragraphs;
+    }
+}
+
 }  // namespace
 }  // namespace rig::test

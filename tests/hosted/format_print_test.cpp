@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -80,26 +83,34 @@ TEST(PrintFrontEnds, ClosedHandleFails) {
 }
 
 // Once a write takes less than it was offered, nothing more is written and the result
-// is what arrived.
+// is what arrived. A file size limit makes the short write (a full non-blocking device
+// waits until it takes everything, as a DOS device does); the child reports its result.
 TEST(PrintFrontEnds, ShortWriteEndsThePrint) {
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    const int small = 4096;
-    setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    fcntl(ends[1], F_SETFL, O_NONBLOCK);
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    int16_t result;
-    {
-        TestMachine machine(with_handles(-1, ends[1], -1));
-        result = print_console("%30000D%30000D"_fmt, int16_t{1}, int16_t{2});
+    char pattern[] = "/tmp/rig-short-XXXXXX";
+    const int out = mkstemp(pattern);
+    ASSERT_GE(out, 0);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{10000, 10000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(1);
+        TestMachine machine(with_handles(-1, out, -1));
+        const int16_t result = print_console("%30000D%30000D"_fmt, int16_t{1}, int16_t{2});
+        std::_Exit(write(report[1], &result, sizeof result) == sizeof result ? 0 : 2);
     }
-    const std::string arrived = read_all(ends[0]);
-    EXPECT_GT(result, 0);
-    EXPECT_LT(result, 30000);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    int16_t result = 0;
+    ASSERT_EQ(read(report[0], &result, sizeof result), ssize_t(sizeof result));
+    lseek(out, 0, SEEK_SET);
+    const std::string arrived = read_all(out);
+    EXPECT_EQ(result, 10000);
     EXPECT_EQ(static_cast<size_t>(result), arrived.size());
     EXPECT_EQ(arrived, std::string(arrived.size(), ' '));
-    close(ends[0]);
-    close(ends[1]);
+    for (int fd : {out, report[0], report[1]}) close(fd);
+    unlink(pattern);
 }
 
 TEST(PrintFrontEnds, CountPast32767IsHeldAt32767) {

@@ -66,8 +66,8 @@ protected:
     static int expected_code(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t count) {
         const auto diff = std::mismatch(a.begin(), a.begin() + static_cast<long>(count), b.begin());
         if (diff.first == a.begin() + static_cast<long>(count)) return 0;
-        const long position = std::min<long>(diff.first - a.begin() + 1, 32767);
-        return static_cast<int>(position) * memcmp_sign(a, b, count);
+        const long code = (diff.first - a.begin() + 1) * memcmp_sign(a, b, count);
+        return static_cast<int>(code == -32768 ? code : std::clamp<long>(code, -32767, 32767));
     }
 
     TestMachine machine_;
@@ -91,7 +91,7 @@ TEST_F(FarRoutines, BlockComparisonAsMemcmp) {
 }
 
 // Blocks that first differ beyond position 32767 (one in the next segment) still give the
-// right sign; the position is told as 32767.
+// right sign; the position is told as 32767, but -32768, which fits.
 TEST_F(FarRoutines, FarDifferencesKeepTheirSign) {
     const FarPtr other = make_far(static_cast<uint16_t>(segment_ + 0x1000), 0);
     const std::vector<uint8_t> same(SEGMENT_SIZE, 'q');
@@ -103,7 +103,8 @@ TEST_F(FarRoutines, FarDifferencesKeepTheirSign) {
             emulated::copy_in(other, same.data(), SEGMENT_SIZE);
             const int code = far_memory_compare(at(0), other, 0xFFFF);
             ASSERT_EQ(code, expected_code(a, same, 0xFFFF)) << position;
-            ASSERT_EQ(code, (smaller ? -1 : 1) * std::min<int>(position, 32767)) << position;
+            const int told = position == 32768 && smaller ? -32768 : (smaller ? -1 : 1) * std::min<int>(position, 32767);
+            ASSERT_EQ(code, told) << position;
         }
     }
 }

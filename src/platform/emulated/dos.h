@@ -18,6 +18,7 @@ inline constexpr uint16_t MCB_DESTROYED = 7;
 inline constexpr uint16_t INSUFFICIENT_MEMORY = 8;
 inline constexpr uint16_t INVALID_BLOCK = 9;
 inline constexpr uint16_t INVALID_ACCESS_MODE = 12;
+inline constexpr uint16_t SEEK_ERROR = 25;
 inline constexpr uint16_t WRITE_FAULT = 29;
 inline constexpr uint16_t READ_FAULT = 30;
 inline constexpr uint16_t GENERAL_FAILURE = 31;

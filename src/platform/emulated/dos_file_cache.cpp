@@ -136,10 +136,6 @@ bool serving(FileCache& cache) {
     return false;
 }
 
-// The one place where a cached read asks whether another holder locked the bytes: 0, or
-// the DOS error for the read. The emulated DOS's lock check for reads is called here.
-uint16_t lock_check_for_read(const FileCache&, uint32_t, uint32_t) { return 0; }
-
 // Copies from the mapping; false when the file shrank under the copy.
 bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
     sigjmp_buf back;
@@ -166,13 +162,18 @@ FileCache* fresh_cache(uint16_t open_file, int fd) {
     return &cache;
 }
 
+bool cached_position(const FileCache& cache, uint32_t& position) {
+    if (cache.watch < 0) return false;
+    position = cache.position;
+    return true;
+}
+
 bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got, uint16_t& error) {
     if (!serving(cache)) return false;
     const uint32_t left = cache.position < cache.size ? cache.size - cache.position : 0;
     const uint32_t n = count < left ? count : left;
-    error = lock_check_for_read(cache, cache.position, n);
     got = 0;
-    if (error != 0) return true;
+    error = 0;
     if (!guarded_copy(into, cache.bytes + cache.position, n)) {
         unmap(cache);
         return false;

@@ -23,6 +23,10 @@ FileCache* fresh_cache(uint16_t open_file, int fd);
 // False: the caller reads from the host, whose position is then the file's.
 bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got, uint16_t& error);
 
+// The file's position while the mapping serves it (the host descriptor's is then not the
+// file's): true with it in `position`, false when the host's position is the file's.
+bool cached_position(const FileCache& cache, uint32_t& position);
+
 // Moves the position as DOS does (mode 0, 1 or 2; 32 bits, wrapping); false as above.
 bool cached_seek(FileCache& cache, uint8_t mode, uint32_t offset, uint32_t& position);
 

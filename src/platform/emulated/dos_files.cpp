@@ -2,14 +2,17 @@
 // 40h write, 41h delete, 42h seek, 45h duplicate, 46h force duplicate.
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/emulated/descriptors.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/dos_devices.h"
 #include "platform/emulated/dos_file_cache.h"
 #include "platform/emulated/dos_handles.h"
 #include "platform/emulated/dos_locks.h"
 #include "platform/emulated/dos_paths.h"
+#include "platform/emulated/dos_sharing.h"
 #include "platform/emulated/host_io.h"
 #include "platform/emulated/pc_memory.h"
 
@@ -75,10 +78,13 @@ void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
     const int handle = free_handle();
     if (handle < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
     uint16_t error = 0;
-    const int fd = open_dos_file(make_far(cpu.regs.ds, cpu.regs.dx), access, creation, read_only, error);
-    if (fd < 0) return cpu.fail(error);
+    const int opened = open_dos_file(make_far(cpu.regs.ds, cpu.regs.dx), access, creation, read_only, error);
+    if (opened < 0) return cpu.fail(error);
+    const int fd = above_standard(opened);
+    if (fd < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
     HostKind kind = HostKind::file;
     host_kind(fd, kind);
+    note_size_limit();
     attach(handle, fd, false, access != 1, access != 0, kind);
     cpu.regs.ax = static_cast<uint16_t>(handle);
     cpu.succeed();
@@ -111,16 +117,25 @@ void read_file(Cpu& cpu, const OpenFile& file) {
     succeed_with(cpu, static_cast<uint16_t>(n));
 }
 
-// DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB.
+// DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB. From
+// a host position past that (a read or write went beyond, or the file is larger), the move
+// is signed and must land within 32 bits; else it is a seek error and the file stays put.
+off_t end_of(const OpenFile& file) {
+    struct stat status {};
+    return fstat(file.fd, &status) == 0 ? status.st_size : -1;
+}
+
 void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
-    static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     uint32_t cached = 0;
     if (file.cache != nullptr && cached_seek(*file.cache, mode, offset, cached)) {
         cpu.regs.dx = static_cast<uint16_t>(cached >> 16);
         return succeed_with(cpu, static_cast<uint16_t>(cached));
     }
-    const off_t base = mode == 0 ? 0 : lseek(file.fd, 0, origins[mode]);
+    const off_t base = mode == 0 ? 0 : mode == 1 ? lseek(file.fd, 0, SEEK_CUR) : end_of(file);
     if (base < 0) return cpu.fail(INVALID_HANDLE);
+    constexpr off_t DOS_LIMIT = 0xFFFFFFFF;
+    const off_t beyond = base + static_cast<int32_t>(offset);
+    if (base > DOS_LIMIT && (beyond < 0 || beyond > DOS_LIMIT)) return cpu.fail(SEEK_ERROR);
     const uint32_t position = static_cast<uint32_t>(base) + offset;
     if (lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) return cpu.fail(INVALID_HANDLE);
     cpu.regs.dx = static_cast<uint16_t>(position >> 16);
@@ -145,6 +160,8 @@ void close_all_handles() {
 void reset_handles(const MachineConfig& config) {
     close_all_handles();
     set_drive_root(config.drive_root);
+    note_size_limit();
+    reset_sharing();
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
         HostKind kind = HostKind::file;
@@ -176,6 +193,7 @@ void read_handle(Cpu& cpu) {
     OpenFile* file = open_file_of(cpu.regs.bx);
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (!file->readable) return cpu.fail(ACCESS_DENIED);
+    if (const uint16_t code = region_check(*file, cpu.regs.cx)) return cpu.fail(code);
     if (!file->is_device()) return read_file(cpu, *file);
     uint16_t error = 0;
     const int32_t n = device_read(*file, make_far(cpu.regs.ds, cpu.regs.dx), cpu.regs.cx, error);
@@ -188,6 +206,7 @@ void write_handle(Cpu& cpu) {
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (!file->writable) return cpu.fail(ACCESS_DENIED);
     const uint16_t count = cpu.regs.cx;
+    if (const uint16_t code = region_check(*file, count)) return cpu.fail(code);
     if (count == 0) return file->is_device() ? succeed_with(cpu, 0) : cut_at_position(cpu, *file);
     const FarPtr from = make_far(cpu.regs.ds, cpu.regs.dx);
     const uint8_t* span = contiguous(from, count);
@@ -196,12 +215,11 @@ void write_handle(Cpu& cpu) {
         span = scratch;
     }
     // Most writes are taken whole by one write(2); the general loop goes on from there.
-    const bool plain = file->kind == HostKind::file || file->kind == HostKind::device;
-    const ssize_t first = plain ? write(file->fd, span, count) : 0;
+    const ssize_t first = raises_no_signal(*file) ? write(file->fd, span, count) : 0;
     if (first == count) return succeed_with(cpu, count);
     const size_t done = first > 0 ? static_cast<size_t>(first) : 0;
     const ssize_t rest = host_write(*file, span + done, count - done);
-    if (rest < 0 && done == 0) return cpu.fail(write_error_code(errno, file->fd));
+    if (rest < 0 && done == 0 && !disk_full(*file, errno)) return cpu.fail(write_error_code(errno, file->fd));
     succeed_with(cpu, static_cast<uint16_t>(done + static_cast<size_t>(rest < 0 ? 0 : rest)));
 }
 

@@ -66,6 +66,15 @@ bool find_block(uint16_t block, Mcb& found) {
     return false;
 }
 
+// The chain runs from ARENA_START up to a 'Z' block through valid control blocks only.
+bool chain_intact() {
+    for (Mcb m{ARENA_START}; m.valid(); m = m.next()) {
+        if (m.last()) return true;
+        if (m.next().segment <= m.segment) return false;  // a size that wraps past 1 MiB
+    }
+    return false;
+}
+
 uint16_t largest_free() {
     uint16_t largest = 0;
     for (Mcb m{ARENA_START}; m.valid(); m = m.next()) {
@@ -111,6 +120,7 @@ void free_owned_by(uint16_t owner) {
 }
 
 void allocate_memory(Cpu& cpu) {
+    if (!chain_intact()) return cpu.fail(MCB_DESTROYED);
     merge_free();
     const uint16_t wanted = cpu.regs.bx;
     for (Mcb m{ARENA_START}; m.valid(); m = m.next()) {

@@ -6,12 +6,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/emulated/descriptors.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/host_io.h"
+#include "platform/emulated/machine.h"
 #include "platform/emulated/pc_memory.h"
 
 namespace rig::emulated::dos {
@@ -32,12 +35,22 @@ struct HostPath {
     bool names_file;     // the last component is a name, not ".", ".." or the root
 };
 
-struct DeviceName {
-    const char* name;
-    const char* host;
+enum class Device : uint8_t {
+    null,     // takes every byte, reads as the end
+    console,  // the process's terminal, or without one the host's standard input and output
+    absent,   // no printer, serial line or clock driver: reads as the end, writes fail
 };
 
-constexpr DeviceName DEVICES[] = {{"NUL", "/dev/null"}, {"CON", "/dev/tty"}};
+struct DeviceName {
+    const char* name;
+    Device device;
+};
+
+constexpr DeviceName DEVICES[] = {
+    {"NUL", Device::null},     {"CON", Device::console},  {"PRN", Device::absent},  {"AUX", Device::absent},
+    {"COM1", Device::absent},  {"COM2", Device::absent},  {"COM3", Device::absent}, {"COM4", Device::absent},
+    {"LPT1", Device::absent},  {"LPT2", Device::absent},  {"LPT3", Device::absent}, {"CLOCK$", Device::absent},
+};
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -60,6 +73,28 @@ bool read_dos_path(FarPtr at, char (&out)[DOS_PATH_LIMIT]) {
         if (out[i] == '\0') return true;
     }
     return false;
+}
+
+// A name as DOS keeps it: eight characters, a dot and three, the rest cut off. False for a
+// name DOS refuses: one that begins with a dot or holds a second one.
+bool dos_name(const char* begin, size_t n, char (&out)[13], size_t& length) {
+    const char* dot = nullptr;
+    for (const char* c = begin; c != begin + n; ++c) {
+        if (*c != '.') continue;
+        if (c == begin || dot != nullptr) return false;
+        dot = c;
+    }
+    const size_t base = (dot != nullptr ? static_cast<size_t>(dot - begin) : n);
+    length = base < 8 ? base : 8;
+    std::memcpy(out, begin, length);
+    const size_t extension = dot != nullptr ? n - base - 1 : 0;
+    if (extension != 0) {
+        out[length++] = '.';
+        const size_t kept = extension < 3 ? extension : 3;
+        std::memcpy(out + length, dot + 1, kept);
+        length += kept;
+    }
+    return true;
 }
 
 // Lexical, as DOS resolves a path: "." stays, ".." climbs and may not climb above the root.
@@ -88,12 +123,15 @@ uint16_t parse(const char* p, HostPath& host) {
             for (const char* c = begin; c != p; ++c) {
                 if (forbidden(*c)) return last ? FILE_NOT_FOUND : PATH_NOT_FOUND;
             }
-            if (length + 1 + n >= HOST_PATH_SIZE || depth == MAX_DEPTH) return PATH_NOT_FOUND;
+            char name[13];
+            size_t kept = 0;
+            if (!dos_name(begin, n, name, kept)) return last ? FILE_NOT_FOUND : PATH_NOT_FOUND;
+            if (length + 1 + kept >= HOST_PATH_SIZE || depth == MAX_DEPTH) return PATH_NOT_FOUND;
             cut[depth++] = length;
             if (length != 0) host.text[length++] = '/';
             host.final_start = length;
-            std::memcpy(host.text + length, begin, n);
-            length += n;
+            std::memcpy(host.text + length, name, kept);
+            length += kept;
             host.names_file = true;
         }
         if (last) break;
@@ -356,7 +394,7 @@ bool fold_case(HostPath& host) {
     return changed;
 }
 
-const char* device_for(const HostPath& host) {
+const DeviceName* device_for(const HostPath& host) {
     if (!host.names_file) return nullptr;
     const char* name = host.text + host.final_start;
     char base[9];
@@ -365,9 +403,36 @@ const char* device_for(const HostPath& host) {
     if (name[n] != '\0' && name[n] != '.') return nullptr;
     base[n] = '\0';
     for (const DeviceName& device : DEVICES) {
-        if (same_name(base, device.name)) return device.host;
+        if (same_name(base, device.name)) return &device;
     }
     return nullptr;
+}
+
+// The console without a terminal: a copy of what handle 0 (for reading) or 1 stands for.
+int console_without_terminal(uint8_t access) {
+    const int standard = machine_config().standard_fds[access == 0 ? 0 : 1];
+    const int fd = standard >= 0 ? fcntl(standard, F_DUPFD_CLOEXEC, 3) : -1;
+    return fd >= 0 ? fd : open("/dev/null", ACCESS_FLAGS[access] | O_CLOEXEC);
+}
+
+// A device that is not there: one end of a connection whose other end is gone.
+int absent_device() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    close(ends[1]);
+    return ends[0];
+}
+
+int open_device(Device device, uint8_t access) {
+    switch (device) {
+        case Device::null: return open("/dev/null", ACCESS_FLAGS[access] | O_CLOEXEC);
+        case Device::console: {
+            const int fd = open("/dev/tty", ACCESS_FLAGS[access] | O_CLOEXEC | O_NOCTTY);
+            return fd >= 0 ? fd : console_without_terminal(access);
+        }
+        case Device::absent: return absent_device();
+    }
+    return -1;
 }
 
 // ENOENT: the file is missing, or a folder on the way to it is.
@@ -385,25 +450,11 @@ int fail(uint16_t code, uint16_t& error) {
     return -1;
 }
 
-// Exclusive region locks need a descriptor open for writing: a file DOS opens for reading
-// alone gets one when the host allows it (DOS still refuses writes through the handle).
-int lockable(const HostPath& host, int fd, const struct stat& status) {
-    const int both = open_below_root(host.text, O_RDWR, 0);
-    if (both < 0) return fd;
-    struct stat again {};
-    if (fstat(both, &again) != 0 || again.st_dev != status.st_dev || again.st_ino != status.st_ino) {
-        close(both);
-        return fd;
-    }
-    close(fd);
-    return both;
-}
-
 }  // namespace
 
 void set_drive_root(const char* host_folder) {
     if (root_fd >= 0) close(root_fd);
-    root_fd = open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    root_fd = above_standard(open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
     walk_paths = walk_forced || (root_fd >= 0 && openat2_refused());
 }
 
@@ -417,15 +468,20 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
     if (!read_dos_path(path, dos_path)) return fail(PATH_NOT_FOUND, error);
     HostPath host;
     if (const uint16_t code = parse(dos_path, host)) return fail(code, error);
-    if (const char* device = device_for(host)) {
-        const int fd = open(device, ACCESS_FLAGS[access] | O_CLOEXEC | O_NOCTTY);
+    if (const DeviceName* device = device_for(host)) {
+        const int fd = open_device(device->device, access);
         return fd >= 0 ? fd : fail(open_error_code(errno), error);
     }
-    const int flags = creation == Creation::create ? O_RDWR : ACCESS_FLAGS[access];
+    // Opening never waits: a FIFO is a character device, there whether or not its other end is.
+    const int flags = (creation == Creation::create ? O_RDWR : ACCESS_FLAGS[access]) | O_NONBLOCK;
     int fd = open_below_root(host.text, flags, 0);
     int cause = errno;
     if (fd < 0 && cause == ENOENT && fold_case(host)) {
         fd = open_below_root(host.text, flags, 0);
+        cause = errno;
+    }
+    if (fd < 0 && cause == ENXIO && access == 1) {  // a FIFO that nobody reads yet
+        fd = open_below_root(host.text, O_RDWR | O_NONBLOCK, 0);
         cause = errno;
     }
     bool created = false;
@@ -437,6 +493,8 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
     if (fd < 0) return fail(cause == ENOENT ? missing_code(host) : open_error_code(cause), error);
     struct stat status {};
     fstat(fd, &status);
+    // A FIFO stays non-blocking: reads and writes wait for it with poll, as for any device.
+    if (!S_ISFIFO(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool regular = S_ISREG(status.st_mode);
     // A folder is no file to DOS; a file without write permission has the read-only attribute.
     const bool read_only_now = regular && !created && (status.st_mode & S_IWUSR) == 0;
@@ -449,7 +507,7 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
         close(fd);
         return fail(open_error_code(truncation), error);
     }
-    return access == 0 && regular ? lockable(host, fd, status) : fd;
+    return fd;
 }
 
 uint16_t delete_dos_file(FarPtr path) {

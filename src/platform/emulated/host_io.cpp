@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ ssize_t write_once(const OpenFile& file, const uint8_t* from, size_t count) {
     return write(file.fd, from, count);
 }
 
-// Leaves errno 0 when the device took every byte, or as many as it could take now.
+// Leaves errno 0 when the device took every byte.
 ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
     size_t done = 0;
     errno = 0;
@@ -41,11 +42,11 @@ ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        // A descriptor the host made non-blocking takes what its device takes now, maybe
-        // nothing: a short count, as DOS reports a device that took less than offered.
+        // A descriptor the host made non-blocking: wait until the device takes more, as a
+        // DOS device write does. A reader that goes away ends the wait with EPIPE.
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            errno = 0;
-            break;
+            wait_for(file.fd, POLLOUT);
+            continue;
         }
         if (n == 0) errno = EIO;
         break;
@@ -53,29 +54,34 @@ ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
     return done > 0 || errno == 0 ? static_cast<ssize_t>(done) : -1;
 }
 
-// A write to a pipe whose reader is gone raises SIGPIPE, whose default kills the process.
-// The signal is blocked for this thread while writing and a SIGPIPE the write raised is
-// taken back before the mask is restored, so neither the process's disposition nor another
-// thread's signals change: a program that links the library keeps its own SIGPIPE handling.
-ssize_t write_all_without_sigpipe(const OpenFile& file, const uint8_t* from, size_t count) {
-    sigset_t pipe_signal;
+// A write to a pipe whose reader is gone raises SIGPIPE, and a write past the file size
+// limit SIGXFSZ; the default of both kills the process. The signal is blocked for this
+// thread while writing and one the write raised (it failed with `raised_by`) is taken back
+// before the mask is restored, so neither the process's disposition nor another thread's
+// signals change: a program that links the library keeps its own handling of both.
+ssize_t write_all_holding(int signal, int raised_by, const OpenFile& file, const uint8_t* from, size_t count) {
+    sigset_t held;
     sigset_t previous;
     sigset_t pending;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    sigemptyset(&held);
+    sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
     sigpending(&pending);
-    const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+    const bool pending_before = sigismember(&pending, signal) == 1;
     const ssize_t n = write_all(file, from, count);
     const int error = errno;
-    if (error == EPIPE && !pending_before) {
+    if (error == raised_by && !pending_before) {
         const timespec no_wait{};
-        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+        sigtimedwait(&held, nullptr, &no_wait);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return n;
 }
+
+// Read when the PC boots and whenever DOS opens a file: a system call on every write would
+// cost more than the write to a fast file itself.
+bool size_limited = false;
 
 }  // namespace
 
@@ -91,8 +97,22 @@ ssize_t host_read(int fd, void* into, size_t count) {
 
 ssize_t host_write(const OpenFile& file, const void* from, size_t count) {
     const auto* bytes = static_cast<const uint8_t*>(from);
-    if (file.kind == HostKind::pipe) return write_all_without_sigpipe(file, bytes, count);
+    if (file.kind == HostKind::pipe) return write_all_holding(SIGPIPE, EPIPE, file, bytes, count);
+    if (file.kind == HostKind::file && size_limited) return write_all_holding(SIGXFSZ, EFBIG, file, bytes, count);
     return write_all(file, bytes, count);
+}
+
+bool raises_no_signal(const OpenFile& file) {
+    return file.kind == HostKind::device || (file.kind == HostKind::file && !size_limited);
+}
+
+void note_size_limit() {
+    rlimit limit{};
+    size_limited = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+}
+
+bool disk_full(const OpenFile& file, int error) {
+    return file.kind == HostKind::file && (error == ENOSPC || error == EDQUOT);
 }
 
 bool host_ready(int fd) {

@@ -1,5 +1,5 @@
 // Reading and writing host descriptors as DOS would: waiting where DOS waits, never dying of
-// SIGPIPE, and telling failures as DOS error codes.
+// SIGPIPE or SIGXFSZ, and telling failures as DOS error codes.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,17 @@ ssize_t host_read(int fd, void* into, size_t count);
 // Writes all `count` bytes unless the host refuses. Returns the bytes written; -1 with errno
 // set only when nothing was written.
 ssize_t host_write(const OpenFile& file, const void* from, size_t count);
+
+// True when one write(2) to the file can raise no signal (SIGPIPE, SIGXFSZ), so that it
+// may go to the host directly.
+bool raises_no_signal(const OpenFile& file);
+
+// Takes the host's file size limit anew: at boot and when DOS opens a file.
+void note_size_limit();
+
+// A write that failed with `error` because the disk (a regular file's file system) is full:
+// DOS answers it with the count written, 0 when nothing fits, and carry clear.
+bool disk_full(const OpenFile& file, int error);
 
 // True when a read on the descriptor would not wait.
 bool host_ready(int fd);

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/emulated/descriptors.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 
@@ -48,6 +50,7 @@ int open_memory_file() {
         fd = mkostemp(name, O_CLOEXEC);
         if (fd >= 0) unlink(name);
     }
+    fd = above_standard(fd);
     if (fd < 0 || ftruncate(fd, FILE_SIZE) != 0) fatal("no host file for the PC's memory");
     return fd;
 }
@@ -143,7 +146,12 @@ void load_window_image() {
     const size_t size = used_bytes() - STACK_TOP;
     off64_t from = IMAGE_AT + STACK_TOP;
     off64_t to = window_linear + STACK_TOP;
-    if (copy_file_range(memory_fd, &from, memory_fd, &to, size, 0) == static_cast<ssize_t>(size)) return;
+    rlimit limit{};
+    const bool may_grow = getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                          (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(FILE_SIZE));
+    // (A write by the kernel past a file size limit would raise SIGXFSZ; the memory's own
+    // mapping writes where no limit applies.)
+    if (may_grow && copy_file_range(memory_fd, &from, memory_fd, &to, size, 0) == static_cast<ssize_t>(size)) return;
     std::memcpy(memory + window_linear + STACK_TOP, linked_image + STACK_TOP, size);
 }
 
