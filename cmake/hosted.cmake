@@ -47,7 +47,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 if(RIG_LTO_ON)
   # The optimiser's last step runs here, over the system alone: the program's link then
-  # finds ordinary code and data in the object, whatever options it is built with.
+  # finds ordinary code and data in the object, whatever options it is built with. In a
+  # relocatable link GCC takes every default-visibility function for one the final link
+  # may replace and inlines none across files; hidden ones it inlines (the static
+  # program's link still finds them all: visibility only limits a shared object's exports).
+  list(APPEND RIG_SYSTEM_FLAGS -fvisibility=hidden)
   separate_arguments(rig_opt NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${RIG_CONFIG}}")
   set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -flto=auto -flinker-output=nolto-rel ${RIG_HOSTED_FLAGS}
       ${RIG_SYSTEM_FLAGS} -r -nostdlib -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld -Wl,--force-group-allocation)
