@@ -2,7 +2,8 @@
 // yet the library reads a buffer and then seeks back to just past what it used, so each
 // device keeps the last 64 KiB it delivered: a read after a backward seek is served from
 // them, and no byte read from a device is ever lost. Positions count the bytes read from
-// the device since it was opened; writes do not move them.
+// the device since it was opened; writes do not move them. A terminal's bytes are those DOS's
+// console gives, each line typed ended by CR LF (dos_console.h).
 #pragma once
 
 #include <cstdint>
