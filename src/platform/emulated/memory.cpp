@@ -27,6 +27,4 @@ uint16_t image_end_segment() { return emulated::current_process().image_end; }
 char* near_stack_take(uint16_t size) { return emulated::take_stack(size); }
 void near_stack_give(uint16_t size) { emulated::give_stack(size); }
 
-uint16_t near_text_offset(const char* text, uint16_t size) { return emulated::pool_text(text, size); }
-
 }  // namespace rig::platform

@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include "platform/emulated/descriptors.h"
-#include "platform/near.h"
-#include "platform/platform.h"
 
 // The near-data window, from its linker script: the data segment's 64 KiB, then room for
 // a second view of them, so that a near text running past offset FFFFh goes on at offset
@@ -169,47 +167,6 @@ char* take_stack(uint16_t size) {
 
 void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & ~1u)); }
 
-}  // namespace rig::emulated
-
-// The near-text pool: entries of a size word and the text's bytes, a size of 0 after the
-// last. Near data of the program (not the PC's state), so it is in the image every load
-// copies.
-namespace rig::platform {
-namespace {
-constexpr uint16_t NEAR_TEXT_POOL_SIZE = 0x1000;
-RIG_NEAR uint8_t near_text_pool[NEAR_TEXT_POOL_SIZE];
-}  // namespace
-}  // namespace rig::platform
-
-namespace rig::emulated {
-
-namespace {
-
-using platform::NEAR_TEXT_POOL_SIZE;
-using platform::near_text_pool;
-
-uint16_t entry_size(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] | (entry[1] << 8)); }
-
-}  // namespace
-
-uint16_t pool_text(const char* text, uint16_t size) {
-    const uint16_t pool = platform::near_offset(near_text_pool);
-    uint16_t at = 0;
-    for (; at + 2 <= NEAR_TEXT_POOL_SIZE && entry_size(near_text_pool + at) != 0;
-         at = static_cast<uint16_t>(at + 2 + entry_size(near_text_pool + at))) {
-        const uint16_t length = entry_size(near_text_pool + at);
-        if (length == size && std::memcmp(near_text_pool + at + 2, text, size) == 0) return static_cast<uint16_t>(pool + at + 2);
-    }
-    if (size == 0 || at + 2 + size + 2 > NEAR_TEXT_POOL_SIZE) fatal("the pool of near texts is full");
-    // In the data segment now shown, and in the image that later loads copy.
-    auto write_entry = [&](uint8_t* into) {
-        into[0] = static_cast<uint8_t>(size);
-        into[1] = static_cast<uint8_t>(size >> 8);
-        std::memcpy(into + 2, text, size);
-    };
-    write_entry(near_text_pool + at);
-    if (linked_image != nullptr) write_entry(linked_image + pool + at);
-    return static_cast<uint16_t>(pool + at + 2);
-}
+uint8_t* linked_near_data() { return linked_image; }
 
 }  // namespace rig::emulated

@@ -68,9 +68,8 @@ void reset_stack();
 char* take_stack(uint16_t size);
 void give_stack(uint16_t size);
 
-// The offset of a copy of the text in the data segment's pool of near texts (one copy of
-// each distinct text, kept for every later load).
-uint16_t pool_text(const char* text, uint16_t size);
+// The near data as linked, which every load copies (null before the memory is set up).
+uint8_t* linked_near_data();
 
 [[noreturn]] void fatal(const char* what);
 
