@@ -16,6 +16,18 @@ void copy_text(char* destination, const char* source) {
 
 bool ends_directory(uint8_t byte) { return byte == '\\' || byte == ':'; }
 
+// The offset of the second of the two zero bytes that end the variables, or 0 when they do
+// not meet within the segment.
+uint16_t variables_end(uint16_t environment) {
+    const FarPtr block = make_far(environment, 0);
+    for (uint16_t zero = 0;; zero = static_cast<uint16_t>(zero + 2)) {
+        zero = static_cast<uint16_t>(zero + platform::far_find(block.advanced(zero), 0, 0xFFFF - zero));
+        if (zero == 0xFFFF) return 0;
+        if (platform::far_read8(block.advanced(static_cast<uint16_t>(zero + 1))) == 0) return zero + 1;
+        if (zero + 1 == 0xFFFF) return 0;
+    }
+}
+
 }  // namespace
 
 char* program_base_name(char* buffer, uint16_t environment) {
@@ -25,12 +37,9 @@ char* program_base_name(char* buffer, uint16_t environment) {
         copy_text(buffer, "COMMAND");
         return buffer;
     }
-    // The variables end where two zero bytes meet; the offset stays inside the segment.
-    FarPtr at = make_far(environment, 0);
-    for (uint8_t previous = 0xFF, c; (c = platform::far_read8(at)) != 0 || previous != 0; previous = c) {
-        if (at.offset == 0xFFFF) return buffer;
-        at = at.advanced(1);
-    }
+    const uint16_t end = variables_end(environment);
+    if (end == 0) return buffer;
+    FarPtr at = make_far(environment, end);
     at = at.advanced(1);  // past the second zero: the count
     if (platform::far_read16(at) == 0) return buffer;
     at = at.advanced(2);

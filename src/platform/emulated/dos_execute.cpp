@@ -69,27 +69,28 @@ uint16_t build_environment(uint16_t owner) {
     }
     const uint32_t size = ENVIRONMENT_PARAGRAPHS * 16u;
     const uint32_t reserved = 1 + 2 + text_size(path);
+    uint8_t* block = byte_at(static_cast<uint32_t>(segment) << 4);  // 2 KiB in one piece
     uint32_t at = 0;
     const char* const* texts = config.environment != nullptr ? config.environment : environ;
     for (const char* const* t = texts; t != nullptr && *t != nullptr; ++t) {
         const uint32_t length = text_size(*t);
         if (at + length + reserved > size) continue;
-        copy_in(make_far(segment, static_cast<uint16_t>(at)), *t, length);
+        std::memcpy(block + at, *t, length);
         at += length;
     }
-    if (at == 0) write8((segment << 4) + at++, 0);  // an empty list still has its end
-    write8((segment << 4) + at++, 0);
+    if (at == 0) block[at++] = 0;  // an empty list still has its end
+    block[at++] = 0;
     if (config.dos_major < 3) return segment;  // DOS 2 puts no count and no path
-    write16((segment << 4) + at, 1);
-    at += 2;
-    copy_in(make_far(segment, static_cast<uint16_t>(at)), path, text_size(path));
+    block[at++] = 1;
+    block[at++] = 0;
+    std::memcpy(block + at, path, text_size(path));
     return segment;
 }
 
 // PSP: INT 20h at 0, the top of memory at 2, the environment at 2Ch, the tail from 80h.
 void build_psp(uint16_t psp, uint16_t end, uint16_t environment, int argc, const char* const* argv) {
     const uint32_t at = static_cast<uint32_t>(psp) << 4;
-    for (uint32_t i = 0; i < 0x100; ++i) write8(at + i, 0);
+    std::memset(byte_at(at), 0, 0x100);
     write8(at, 0xCD);
     write8(at + 1, 0x20);
     write16(at + 2, end);
@@ -180,8 +181,7 @@ ExitRecord last_exit() { return exit_now; }
     } else {
         dos::free_owned_by(psp);
     }
-    dos::close_all_handles();
-    dos::reset_handles(machine_config());
+    dos::end_handles(machine_config());
     if (running_count == 0) std::exit(exit.status);
     Running& run = running[--running_count];
     switch_context(run.program, run.loader, true);

@@ -87,11 +87,10 @@ ClockReading host_clock() {
 void boot(const MachineConfig& config) {
     keep_config(config);
     clear_memory();
-    load_window_image();
     reset_stack();
     reset_processor();
     const FarPtr iret = install_routine([](Cpu&, void*) {}, nullptr);
-    for (uint16_t n = 0; n < 256; ++n) set_vector(static_cast<uint8_t>(n), iret);
+    set_every_vector(iret);
     // A vector pointing at a plain IRET byte acts the same; the BIOS's is at F000:FF53.
     write8(0xFFF53, 0xCF);
     set_vector(0x21, install_routine(dos::interrupt_21h, nullptr));

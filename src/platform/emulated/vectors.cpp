@@ -1,5 +1,7 @@
 #include "platform/emulated/vectors.h"
 
+#include <cstring>
+
 #include "platform/emulated/pc_memory.h"
 
 namespace rig::emulated {
@@ -90,11 +92,16 @@ FarPtr get_vector(uint8_t number) {
 }
 
 void set_vector(uint8_t number, FarPtr handler) {
-    uint8_t* slot = memory_layout::memory + number * 4u;
-    slot[0] = static_cast<uint8_t>(handler.offset);
-    slot[1] = static_cast<uint8_t>(handler.offset >> 8);
-    slot[2] = static_cast<uint8_t>(handler.segment);
-    slot[3] = static_cast<uint8_t>(handler.segment >> 8);
+    const uint8_t slot[4] = {static_cast<uint8_t>(handler.offset), static_cast<uint8_t>(handler.offset >> 8),
+                             static_cast<uint8_t>(handler.segment), static_cast<uint8_t>(handler.segment >> 8)};
+    std::memcpy(memory_layout::memory + number * 4u, slot, sizeof slot);
+}
+
+void set_every_vector(FarPtr handler) {
+    set_vector(0, handler);
+    for (uint32_t filled = 4; filled < VECTOR_TABLE_END; filled *= 2) {
+        std::memcpy(memory_layout::memory + filled, memory_layout::memory, filled);
+    }
 }
 
 void run_handler(FarPtr address, Cpu& cpu) {

@@ -26,6 +26,7 @@ void reset_processor();
 
 FarPtr get_vector(uint8_t number);
 void set_vector(uint8_t number, FarPtr handler);
+void set_every_vector(FarPtr handler);
 
 // Runs whatever lies at `address` as an interrupt handler: a marked native routine, or an
 // IRET that changes nothing. A resident hook chains to the previous handler with this.

@@ -42,4 +42,10 @@ void far_write8(FarPtr at, uint8_t value) {
                  : "memory");
 }
 
+uint16_t far_find(FarPtr at, uint8_t byte, uint16_t count) {
+    uint16_t index = 0;
+    while (index < count && far_read8(at.advanced(index)) != byte) ++index;
+    return index;
+}
+
 }  // namespace rig::platform
