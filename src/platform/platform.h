@@ -104,6 +104,9 @@ T* near_pointer(uint16_t offset) {
 
 // far_find: how many of the `count` bytes from `at` come before the first `byte`; `count`
 // when none is. Past offset FFFFh the search goes on at offset 0 of the same segment.
+// far_find_pair: the same for the first of two adjacent bytes that are both `byte`, the
+// first of them among the `count` bytes (the second may be the byte after them).
+uint16_t far_find_pair(FarPtr at, uint8_t byte, uint16_t count);
 #if defined(RIG_REALMODE)
 uint8_t far_read8(FarPtr at);
 void far_write8(FarPtr at, uint8_t value);

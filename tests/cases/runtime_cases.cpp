@@ -83,6 +83,8 @@ constexpr NameCase name_cases[] = {
     {"DOS 2.x", 2, Environment::block, BLOCK("PATH=C:\\\0\0\1\0C:\\TOOLS\\REPORT.EXE"), "C"},
     {"environment segment 0", 5, Environment::none, BLOCK(""), "COMMAND"},
     {"count word 0", 5, Environment::block, BLOCK("PATH=C:\\\0\0\0\0C:\\TOOLS\\REPORT.EXE"), "C"},
+    {"the two zeros at offsets 15 and 16", 5, Environment::block, BLOCK("ABCDEFGHIJKLMN=\0\0\1\0C:\\X.EXE"), "X"},
+    {"a zero at 15, the next at 17", 5, Environment::block, BLOCK("ABCDEFGHIJKLMN=\0Y\0\0\1\0C:\\Z.EXE"), "Z"},
 };
 
 #undef BLOCK

@@ -29,15 +29,19 @@ constexpr size_t ENVIRONMENT_ENTRIES = 1024;
 // only taken as texts are copied.)
 constinit MachineConfig kept_config{};
 
-struct KeptTexts {
+struct KeptNames {
     char machine_name[MACHINE_NAME_SIZE];
-    char drive_root[PATH_MAX];
     char program_path[PROGRAM_PATH_SIZE];
+    char drive_root[PATH_MAX];  // last: a short root takes no page of its own
+};
+
+struct KeptEnvironment {
     char environment_text[ENVIRONMENT_TEXT_SIZE];
     const char* environment[ENVIRONMENT_ENTRIES + 1];
 };
 
-constinit KeptTexts kept{};
+constinit KeptNames kept_names{};
+constinit KeptEnvironment kept{};
 
 // Copies `text` into `into` (cut to fit); returns the copy, or null for null.
 const char* keep_text(char* into, size_t size, const char* text) {
@@ -65,10 +69,10 @@ const char* const* keep_environment(const char* const* texts) {
 
 void keep_config(const MachineConfig& config) {
     kept_config = config;
-    kept_config.machine_name = keep_text(kept.machine_name, MACHINE_NAME_SIZE, config.machine_name);
+    kept_config.machine_name = keep_text(kept_names.machine_name, MACHINE_NAME_SIZE, config.machine_name);
     if (config.drive_root != nullptr && std::strlen(config.drive_root) >= PATH_MAX) fatal("a drive root path too long");
-    kept_config.drive_root = keep_text(kept.drive_root, PATH_MAX, config.drive_root);
-    kept_config.program_path = keep_text(kept.program_path, PROGRAM_PATH_SIZE, config.program_path);
+    kept_config.drive_root = keep_text(kept_names.drive_root, PATH_MAX, config.drive_root);
+    kept_config.program_path = keep_text(kept_names.program_path, PROGRAM_PATH_SIZE, config.program_path);
     kept_config.environment = keep_environment(config.environment);
 }
 
@@ -90,6 +94,7 @@ void boot(const MachineConfig& config) {
     clear_memory();
     reset_stack();
     reset_processor();
+    keep_raises(kept_config.keep_raises);
     const FarPtr iret = install_routine([](Cpu&, void*) {}, nullptr);
     set_every_vector(iret);
     // A vector pointing at a plain IRET byte acts the same; the BIOS's is at F000:FF53.

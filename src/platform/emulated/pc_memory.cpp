@@ -75,7 +75,7 @@ void show_in_window(uint32_t linear) {
 // (relocated, not yet changed by anyone) kept aside for every load. Written by the kernel,
 // so that a sanitizer does not take the copy of the window's padding for an overflow.
 [[gnu::constructor]] void set_up_memory() {
-    if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) != 0) {
+    if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(getpagesize()) != 0) {
         fatal("the near-data window does not start on a host page");
     }
     memory_fd = open_memory_file();
@@ -159,7 +159,7 @@ void clear_memory() {
     load_window_image();
 }
 
-uint16_t data_segment_alignment() { return static_cast<uint16_t>(sysconf(_SC_PAGESIZE) / 16); }
+uint16_t data_segment_alignment() { return static_cast<uint16_t>(getpagesize() / 16); }
 
 void place_window(uint16_t segment) {
     const uint32_t at = static_cast<uint32_t>(segment) << 4;

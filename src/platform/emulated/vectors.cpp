@@ -9,7 +9,7 @@ namespace rig::emulated {
 namespace {
 
 constexpr uint16_t ROM_SEGMENT = 0xF000;
-constexpr uint16_t FIRST_MARKER = 0x1000;
+constexpr uint16_t FIRST_MARKER = 0xF000;  // on the ROM's last page, with the BIOS's IRET at FF53h
 constexpr uint8_t MARKER_0 = 0xFE;
 constexpr uint8_t MARKER_1 = 0x38;
 constexpr uint16_t MAX_ROUTINES = 256;
@@ -33,6 +33,7 @@ platform::Registers registers_now{};
 
 constinit Raise raises[RAISES_KEPT] = {};
 uint32_t raises_seen = 0;
+bool keeping_raises = true;
 
 FarPtr install(const Routine& routine) {
     if (routine_count == MAX_ROUTINES) fatal("too many native routines");
@@ -125,14 +126,15 @@ const platform::Registers& current_registers() { return registers_now; }
 void set_current_registers(const platform::Registers& registers) { registers_now = registers; }
 
 void note_raise(uint8_t vector, const platform::Registers& in) {
-    if (raises_seen < RAISES_KEPT) raises[raises_seen] = {vector, in};
+    if (keeping_raises && raises_seen < RAISES_KEPT) raises[raises_seen] = {vector, in};
     ++raises_seen;
 }
 
+void keep_raises(bool keep) { keeping_raises = keep; }
 void clear_raises() { raises_seen = 0; }
 uint32_t raise_count() { return raises_seen; }
 const Raise& raise_at(uint32_t index) {
-    if (index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
+    if (!keeping_raises || index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
     return raises[index];
 }
 
