@@ -88,11 +88,16 @@ uint32_t zeros_in(const char* bytes, uint32_t count) {
 // first to the end of the last holds as many zeros as there are texts: then every text
 // ends where the next starts. NOT_WHOLE otherwise. (The room is a DOS block's: the lanes
 // cannot overflow.)
+static_assert(ENVIRONMENT_PARAGRAPHS * 16u < 4096, "the texts' span is checked to lie within a host page or two");
+
 uint32_t copy_whole_list(uint8_t* block, const char* const* texts, uint32_t room) {
     if (texts == nullptr || texts[0] == nullptr) return 0;
     uint32_t count = 1;
     for (; texts[count] != nullptr; ++count) {
-        if (texts[count] <= texts[count - 1] || texts[count][-1] != '\0') return NOT_WHOLE;
+        // Bounded first: within less than a page of the first text, the byte before this
+        // one lies on its page or the first text's, both readable.
+        if (texts[count] <= texts[count - 1] || static_cast<uintptr_t>(texts[count] - texts[0]) > room) return NOT_WHOLE;
+        if (texts[count][-1] != '\0') return NOT_WHOLE;
     }
     const uintptr_t span = static_cast<uintptr_t>(texts[count - 1] - texts[0]) + text_size(texts[count - 1]);
     if (span > room || zeros_in(texts[0], static_cast<uint32_t>(span)) != count) return NOT_WHOLE;
