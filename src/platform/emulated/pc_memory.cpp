@@ -81,7 +81,9 @@ void show_in_window(uint32_t linear) {
     memory_fd = open_memory_file();
     memory = static_cast<uint8_t*>(map(nullptr, MEMORY_SIZE + SEGMENT_SIZE, 0, PROT_READ | PROT_WRITE));
     map(memory + MEMORY_SIZE, SEGMENT_SIZE, 0, PROT_READ | PROT_WRITE);
-    if (syscall(SYS_pwrite64, memory_fd, __rig_window_start, used_bytes(), IMAGE_AT) != used_bytes()) {
+    // From the stack's top on: a load copies no more (the stack is no linked data).
+    const uint32_t linked = used_bytes() - STACK_TOP;
+    if (syscall(SYS_pwrite64, memory_fd, __rig_window_start + STACK_TOP, linked, IMAGE_AT + STACK_TOP) != linked) {
         fatal("cannot keep the near data as linked");
     }
 }
