@@ -130,6 +130,12 @@ inline void far_write16(FarPtr at, uint16_t value) {
     far_write8(at.advanced(1), static_cast<uint8_t>(value >> 8));
 }
 
+// ---- Scanning near data ---------------------------------------------------------------
+
+// The index of the first of `count` bytes from `bytes` (in the data segment) that is `a`,
+// `b` or `c`; `count` when none is. The emulated PC tests many bytes at a time.
+uint16_t find_first_of(const char* bytes, uint16_t count, char a, char b, char c);
+
 // ---- Start-up and termination: the direct DOS calls -----------------------------------
 
 struct DirectResult {

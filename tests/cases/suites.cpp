@@ -26,6 +26,7 @@ extern const Suite base_name_suite;
 extern const Suite report_line_suite;
 extern const Suite display_name_suite;
 extern const Suite report_suite;
+extern const Suite scan_suite;
 extern const Suite text_line_suite;
 extern const Suite text_line_failure_suite;
 extern const Suite delay_conversion_suite;
@@ -56,6 +57,7 @@ const Suite* const all_suites[] = {
     &report_line_suite,
     &display_name_suite,
     &report_suite,
+    &scan_suite,
     &text_line_suite,
     &text_line_failure_suite,
     &delay_conversion_suite,
