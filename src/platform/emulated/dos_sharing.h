@@ -15,6 +15,9 @@
 
 namespace rig::emulated::dos {
 
+// Whether any process holds region locks now; while none does, every region_check is 0.
+bool region_locks_held();
+
 // 0 when `count` bytes from the file's position are free of every other holder's locks;
 // LOCK_VIOLATION when some of them are not. Every read and write path calls it first.
 uint16_t region_check(const OpenFile& file, uint16_t count);
