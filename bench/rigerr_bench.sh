@@ -33,10 +33,23 @@ rig_ir=$1 rig_malloc=$2
 awk -v f="$floor_ir" -v r="$rig_ir" 'BEGIN { printf "instructions  floor %d  rigerr %d  %.2fx\n", f, r, r / f }'
 echo "malloc calls  floor $floor_malloc  rigerr $rig_malloc (both made by the C run-time's start-up)"
 
-# Peak resident memory, the median of 21 runs each.
+# Peak resident memory, the median of 21 runs each, read by peak_rss as each run exits (a
+# figure from a forking parent would count the parent's pages too). The pages of a binary
+# that a run maps depend on how the page cache holds its file, so both files are first put
+# out of the cache and read back by one run, as a binary installed earlier is held.
+cc -O2 "$(dirname "$0")/peak_rss.c" -o "$work/peak_rss"
+python3 - "$work/floor" "$rigerr" <<'PY'
+import os, sys
+for path in sys.argv[1:]:
+    fd = os.open(path, os.O_RDONLY)
+    os.fsync(fd)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    os.close(fd)
+PY
+"$work/floor" 2>/dev/null; "$rigerr" 3 34 2>/dev/null
 peak() {
     i=0
-    while [ $i -lt 21 ]; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; i=$((i + 1)); done | sort -n | sed -n 11p
+    while [ $i -lt 21 ]; do "$work/peak_rss" "$@" 2>/dev/null; i=$((i + 1)); done | sort -n | sed -n 11p
 }
 floor_kb=$(peak "$work/floor")
 rig_kb=$(peak "$rigerr" 3 34)

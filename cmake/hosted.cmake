@@ -33,8 +33,9 @@ endif()
 # whose statics and constant texts all lie in the data segment's sections, by construction
 # (cmake/near-object.sh). The system's own code is built so; nothing in it is marked.
 # A section for each variable lets a sanitizer's records stay out of the data segment. One
-# thread of control runs the system, so its statics need no guard against another.
-set(RIG_SYSTEM_FLAGS -fdata-sections -fno-threadsafe-statics)
+# thread of control runs the system, so its statics need no guard against another. It
+# throws nothing, so it needs no unwind tables: a program maps fewer pages of its file.
+set(RIG_SYSTEM_FLAGS -fdata-sections -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Inline statics as ordinary weak symbols, which the joined object can make its own.
   list(APPEND RIG_SYSTEM_FLAGS -fno-gnu-unique)

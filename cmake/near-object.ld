@@ -18,6 +18,10 @@ SECTIONS {
     *(.data*.__unnamed_* .data.rel.ro._ZTI*)
   }
   .bss : {
+    /* The PC's large buffers first, the rest of its state together after them: a run then
+       touches few pages of it. (Only where things lie depends on these names.) */
+    *(.bss.*14program_stacksE* .bss.*12window_bytesE* .bss.*6raisesE* .bss.*11host_offset*
+      .bss.*7scratchE* .bss.*4keptE* .bss.*5typedE*)
     *(.bss*._ZN3rig8emulated* .bss*._ZZN3rig8emulated*)
     *platform/emulated/*(.bss .bss.*)
     *(.bss..L* .bss.__odr_asan*)

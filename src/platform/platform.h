@@ -102,9 +102,15 @@ T* near_pointer(uint16_t offset) {
 
 // ---- Far memory -----------------------------------------------------------------------
 
+// far_find: how many of the `count` bytes from `at` come before the first `byte`; `count`
+// when none is. Past offset FFFFh the search goes on at offset 0 of the same segment.
+// far_find_pair: the same for the first of two adjacent bytes that are both `byte`, the
+// first of them among the `count` bytes (the second may be the byte after them).
+uint16_t far_find_pair(FarPtr at, uint8_t byte, uint16_t count);
 #if defined(RIG_REALMODE)
 uint8_t far_read8(FarPtr at);
 void far_write8(FarPtr at, uint8_t value);
+uint16_t far_find(FarPtr at, uint8_t byte, uint16_t count);
 #else
 }  // namespace rig::platform
 
@@ -118,7 +124,22 @@ namespace rig::platform {
 // Every far walk of the library reads byte by byte, hence inline.
 inline uint8_t far_read8(FarPtr at) { return emulated::memory_layout::memory[at.linear() & 0xFFFFFu]; }
 inline void far_write8(FarPtr at, uint8_t value) { emulated::memory_layout::memory[at.linear() & 0xFFFFFu] = value; }
+
+// One host search per piece: up to offset FFFFh a segment is one run of host memory (the
+// memory's mirror past 1 MiB included); what wraps starts again at offset 0.
+inline uint16_t far_find(FarPtr at, uint8_t byte, uint16_t count) {
+    const uint32_t before_wrap = 0x10000u - at.offset < count ? 0x10000u - at.offset : count;
+    const uint8_t* run = emulated::memory_layout::memory + (at.linear() & 0xFFFFFu);
+    if (const void* hit = __builtin_memchr(run, byte, before_wrap)) {
+        return static_cast<uint16_t>(static_cast<const uint8_t*>(hit) - run);
+    }
+    if (before_wrap == count) return count;
+    const uint8_t* wrapped = emulated::memory_layout::memory + (make_far(at.segment, 0).linear() & 0xFFFFFu);
+    const void* hit = __builtin_memchr(wrapped, byte, count - before_wrap);
+    return hit == nullptr ? count : static_cast<uint16_t>(before_wrap + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - wrapped));
+}
 #endif
+
 
 // A word at offset FFFFh takes its high byte from offset 0 of the same segment.
 inline uint16_t far_read16(FarPtr at) {

@@ -25,19 +25,16 @@ char* program_base_name(char* buffer, uint16_t environment) {
         copy_text(buffer, "COMMAND");
         return buffer;
     }
-    // The variables end where two zero bytes meet; the offset stays inside the segment.
-    FarPtr at = make_far(environment, 0);
-    for (uint8_t previous = 0xFF, c; (c = platform::far_read8(at)) != 0 || previous != 0; previous = c) {
-        if (at.offset == 0xFFFF) return buffer;
-        at = at.advanced(1);
-    }
-    at = at.advanced(1);  // past the second zero: the count
+    // The variables end where two zero bytes meet, within the segment.
+    const uint16_t end = platform::far_find_pair(make_far(environment, 0), 0, 0xFFFF);
+    if (end == 0xFFFF) return buffer;
+    FarPtr at = make_far(environment, static_cast<uint16_t>(end + 2));  // past both: the count
     if (platform::far_read16(at) == 0) return buffer;
     at = at.advanced(2);
-    FarPtr base = at;
-    for (FarPtr p = at; platform::far_read8(p) != 0 && p.offset != 0xFFFF; p = p.advanced(1)) {
-        if (ends_directory(platform::far_read8(p))) base = p.advanced(1);
-    }
+    // The name starts after the path's last directory, which ends before offset FFFFh.
+    uint16_t start = platform::far_find(at, 0, static_cast<uint16_t>(0xFFFF - at.offset));
+    while (start > 0 && !ends_directory(platform::far_read8(at.advanced(static_cast<uint16_t>(start - 1))))) --start;
+    FarPtr base = at.advanced(start);
     uint16_t length = 0;
     for (uint8_t c; (c = platform::far_read8(base)) != 0 && c != '.' && length < PROGRAM_NAME_SIZE - 1;
          base = base.advanced(1)) {

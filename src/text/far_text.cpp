@@ -14,11 +14,7 @@ uint16_t smaller(uint16_t a, uint16_t b) { return a < b ? a : b; }
 
 }  // namespace
 
-uint16_t far_length(FarPtr text) {
-    uint16_t length = 0;
-    while (length < LONGEST && platform::far_read8(text.advanced(length)) != 0) ++length;
-    return length;
-}
+uint16_t far_length(FarPtr text) { return platform::far_find(text, 0, LONGEST); }
 
 FarPtr far_copy(FarPtr destination, FarPtr source) {
     return far_move(destination, source, static_cast<uint16_t>(far_length(source) + 1));

@@ -83,6 +83,8 @@ constexpr NameCase name_cases[] = {
     {"DOS 2.x", 2, Environment::block, BLOCK("PATH=C:\\\0\0\1\0C:\\TOOLS\\REPORT.EXE"), "C"},
     {"environment segment 0", 5, Environment::none, BLOCK(""), "COMMAND"},
     {"count word 0", 5, Environment::block, BLOCK("PATH=C:\\\0\0\0\0C:\\TOOLS\\REPORT.EXE"), "C"},
+    {"the two zeros at offsets 15 and 16", 5, Environment::block, BLOCK("ABCDEFGHIJKLMN=\0\0\1\0C:\\X.EXE"), "X"},
+    {"a zero at 15, the next at 17", 5, Environment::block, BLOCK("ABCDEFGHIJKLMN=\0Y\0\0\1\0C:\\Z.EXE"), "Z"},
 };
 
 #undef BLOCK
@@ -108,8 +110,38 @@ void run_name_case(const NameCase& c, Check& check) {
     for (uint16_t i = PROGRAM_NAME_SIZE; i < NAME_SLOTS; ++i) check.equal(buffer[i], GUARD, "past the name");
 }
 
+// The variables' end searched up to offset FFFFh: every byte not given is 'A', the head is
+// put at offset 0 and the tail so that it ends at FFFFh.
+struct SegmentEndCase {
+    const char* name;
+    const char* tail;
+    uint16_t tail_length;
+    const char* expected;
+};
+
+constexpr char segment_head[] = "\1\0X.EXE";  // a count word, then a path, if the end is found
+
+constexpr SegmentEndCase segment_end_cases[] = {
+    {"the two zeros at FFFEh and FFFFh", "\0\0", 2, "X"},
+    {"a lone zero at FFFFh", "\0", 1, "C"},
+    {"no two zeros meet", "", 0, "C"},
+};
+
+void run_segment_end_case(const SegmentEndCase& c, Check& check) {
+    const ScratchSegment scratch;
+    check.truth(scratch.taken(), "64 KiB of DOS memory");
+    if (!scratch.taken()) return;
+    for (uint32_t offset = 0; offset <= 0xFFFF; ++offset) platform::far_write8(scratch.at(static_cast<uint16_t>(offset)), 'A');
+    scratch.put(0, segment_head, sizeof segment_head);
+    scratch.put(static_cast<uint16_t>(0x10000 - c.tail_length), c.tail, c.tail_length);
+    char buffer[NAME_SLOTS];
+    const DosMajorScope major(5);
+    check.text(program_base_name(buffer, scratch.at(0).segment), c.expected, "the name");
+}
+
 }  // namespace
 
+extern const Suite segment_end_suite = table_suite<segment_end_cases, run_segment_end_case>("program base name at the segment's end");
 extern const Suite split_words_suite = table_suite<split_cases, run_split_case>("command tail words");
 extern const Suite base_name_suite = table_suite<name_cases, run_name_case>("program base name");
 

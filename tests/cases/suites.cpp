@@ -23,6 +23,7 @@ extern const Suite format_scenario_suite;
 extern const Suite format_print_suite;
 extern const Suite split_words_suite;
 extern const Suite base_name_suite;
+extern const Suite segment_end_suite;
 extern const Suite report_line_suite;
 extern const Suite display_name_suite;
 extern const Suite report_suite;
@@ -54,6 +55,7 @@ const Suite* const all_suites[] = {
     &format_print_suite,
     &split_words_suite,
     &base_name_suite,
+    &segment_end_suite,
     &report_line_suite,
     &display_name_suite,
     &report_suite,

@@ -3,6 +3,8 @@
 // name under each kind of host, and the start-up that makes no DOS call.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -280,6 +282,59 @@ TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
     for (uint16_t i = 0; i < expected.size(); ++i) block += static_cast<char>(platform::far_read8(make_far(seen.environment, i)));
     EXPECT_EQ(block, expected);
 }
+
+// However the texts lie in host memory (one after another as the kernel lays out a new
+// process's, with other bytes between, out of order, one inside another, too many to fit
+// whole), the block holds the listed texts that fit, in order.
+struct LayoutCase {
+    const char* name;
+    std::vector<size_t> starts;  // where in the layout's bytes each text starts
+    bool crowded;                // a text too long for the block among the rest
+};
+
+const LayoutCase layout_cases[] = {
+    {"one_after_another", {0, 4, 10}, false},
+    {"other_bytes_between", {0, 14}, false},
+    {"out_of_order", {10, 0, 4}, false},
+    {"one_inside_another", {0, 2}, false},
+    {"too_many_to_fit_whole", {0, 4, 10, 14, 2000, 4036}, true},
+};
+
+class EnvironmentLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(EnvironmentLayout, BlockHoldsTheTextsThatFit) {
+    const LayoutCase& c = GetParam();
+    using namespace std::string_literals;
+    std::string bytes = "A=1\0BB=22\0C=3\0X=9\0"s;
+    if (c.crowded) {
+        bytes.resize(2000, 'v');
+        bytes += "LONG=" + std::string(2030, 'w') + '\0' + "D=4\0"s;  // LONG does not fit; D does
+        bytes[1999] = '\0';
+    }
+    std::vector<const char*> environment;
+    for (const size_t start : c.starts) environment.push_back(bytes.data() + start);
+    environment.push_back(nullptr);
+    constexpr const char* PATH = "C:\\P.EXE";
+    constexpr size_t BLOCK = 2048;
+    std::string expected;
+    for (const char* text : environment) {
+        if (text == nullptr) break;
+        const std::string t = std::string(text) + '\0';
+        if (expected.size() + t.size() + 3 + std::strlen(PATH) + 1 <= BLOCK) expected += t;
+    }
+    if (expected.empty()) expected += '\0';
+    expected += "\0\1\0"s + PATH + '\0';
+    emulated::MachineConfig config;
+    config.environment = environment.data();
+    config.program_path = PATH;
+    start(config);
+    std::string block;
+    for (uint16_t i = 0; i < expected.size(); ++i) block += static_cast<char>(platform::far_read8(make_far(seen.environment, i)));
+    EXPECT_EQ(block, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, EnvironmentLayout, testing::ValuesIn(layout_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- No DOS at start-up ------------------------------------------------------------------
 

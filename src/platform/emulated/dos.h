@@ -45,6 +45,10 @@ void lock_region(Cpu& cpu);
 // Every handle closed, then handles 0-2 over the configured host descriptors.
 void reset_handles(const MachineConfig& config);
 void close_all_handles();
+// At a program's end: every handle closed, and handles 0-2 over the configured host
+// descriptors again when a handle is next asked for (nothing is asked of the host if no
+// program follows).
+void end_handles(const MachineConfig& config);
 
 // Memory (dos_memory.cpp): 48h allocate, 49h free, 4Ah resize.
 void allocate_memory(Cpu& cpu);

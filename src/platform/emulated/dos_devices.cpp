@@ -17,7 +17,7 @@ struct DeviceWindow {
     bool full;          // every byte of `bytes` holds one taken
     int8_t terminal;    // whether the device is a terminal: -1 until its first read asks
     ConsoleInput console;
-    uint8_t bytes[DEVICE_WINDOW_BYTES];  // byte q of the device at q % DEVICE_WINDOW_BYTES
+    uint8_t* bytes;  // byte q of the device at q % DEVICE_WINDOW_BYTES
 };
 
 namespace {
@@ -25,9 +25,11 @@ namespace {
 uint8_t scratch[DEVICE_WINDOW_BYTES];
 uint8_t typed[DEVICE_WINDOW_BYTES / 2];  // a terminal's bytes before their line ends are DOS's
 
-// One for each open file that may be a device; a host page is only taken once a byte read
-// from the device lands on it.
+// One for each open file that may be a device. Their bytes lie apart, so that opening
+// devices touches one host page, and a page of bytes is only taken once a byte read from
+// the device lands on it.
 constinit DeviceWindow windows[HANDLE_COUNT] = {};
+uint8_t window_bytes[HANDLE_COUNT][DEVICE_WINDOW_BYTES];
 
 uint32_t held(const DeviceWindow& w) { return w.full ? DEVICE_WINDOW_BYTES : w.taken; }
 
@@ -120,6 +122,7 @@ DeviceWindow* fresh_window(uint16_t open_file) {
     w.full = false;  // what the bytes still hold is never read again
     w.terminal = -1;
     w.console = {};
+    w.bytes = window_bytes[open_file];
     return &w;
 }
 

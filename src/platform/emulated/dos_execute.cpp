@@ -3,8 +3,10 @@
 // terminates, and ending it.
 #include "platform/emulated/dos_execute.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include "platform/emulated/context.h"
@@ -50,6 +52,59 @@ void host_program_path(char* out, size_t size) {
     out[o] = '\0';
 }
 
+constexpr uint32_t NOT_WHOLE = 0xFFFFFFFF;
+
+// The texts one after another, each that fits in what is left of `room`; the bytes used.
+uint32_t copy_texts_that_fit(uint8_t* block, const char* const* texts, uint32_t room) {
+    uint32_t at = 0;
+    for (const char* const* t = texts; t != nullptr && *t != nullptr; ++t) {
+        const uint32_t length = text_size(*t);
+        if (at + length > room) continue;
+        std::memcpy(block + at, *t, length);
+        at += length;
+    }
+    return at;
+}
+
+// Zero bytes among `count` bytes from `bytes` (at most 255 x 16), sixteen at a time: each
+// lane counts its own, then the lanes are summed.
+uint32_t zeros_in(const char* bytes, uint32_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, zero));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    uint32_t zeros = static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    for (; i < count; ++i) zeros += bytes[i] == 0 ? 1 : 0;
+    return zeros;
+}
+
+// The usual case in one copy: texts that lie one after another in host memory, as the
+// kernel lays out a new process's environment, and that fit whole. They do when each
+// after the first starts just past a zero, later than the one before, and the span from the
+// first to the end of the last holds as many zeros as there are texts: then every text
+// ends where the next starts. NOT_WHOLE otherwise. (The room is a DOS block's: the lanes
+// cannot overflow.)
+static_assert(ENVIRONMENT_PARAGRAPHS * 16u < 4096, "the texts' span is checked to lie within a host page or two");
+
+uint32_t copy_whole_list(uint8_t* block, const char* const* texts, uint32_t room) {
+    if (texts == nullptr || texts[0] == nullptr) return 0;
+    uint32_t count = 1;
+    for (; texts[count] != nullptr; ++count) {
+        // Bounded first: within less than a page of the first text, the byte before this
+        // one lies on its page or the first text's, both readable.
+        if (texts[count] <= texts[count - 1] || static_cast<uintptr_t>(texts[count] - texts[0]) > room) return NOT_WHOLE;
+        if (texts[count][-1] != '\0') return NOT_WHOLE;
+    }
+    const uintptr_t span = static_cast<uintptr_t>(texts[count - 1] - texts[0]) + text_size(texts[count - 1]);
+    if (span > room || zeros_in(texts[0], static_cast<uint32_t>(span)) != count) return NOT_WHOLE;
+    std::memcpy(block, texts[0], span);
+    return static_cast<uint32_t>(span);
+}
+
 // The environment block: NAME=value texts that fit, an empty text, a count of 1, the path
 // (from DOS 3 on).
 uint16_t build_environment(uint16_t owner) {
@@ -62,34 +117,31 @@ uint16_t build_environment(uint16_t owner) {
     dos::set_owner(segment, owner);
     char path[128];
     if (config.program_path != nullptr) {
-        std::strncpy(path, config.program_path, sizeof path - 1);
-        path[sizeof path - 1] = '\0';
+        const size_t length = std::min(std::strlen(config.program_path), sizeof path - 1);
+        std::memcpy(path, config.program_path, length);
+        path[length] = '\0';
     } else {
         host_program_path(path, sizeof path);
     }
     const uint32_t size = ENVIRONMENT_PARAGRAPHS * 16u;
     const uint32_t reserved = 1 + 2 + text_size(path);
-    uint32_t at = 0;
+    uint8_t* block = byte_at(static_cast<uint32_t>(segment) << 4);  // 2 KiB in one piece
     const char* const* texts = config.environment != nullptr ? config.environment : environ;
-    for (const char* const* t = texts; t != nullptr && *t != nullptr; ++t) {
-        const uint32_t length = text_size(*t);
-        if (at + length + reserved > size) continue;
-        copy_in(make_far(segment, static_cast<uint16_t>(at)), *t, length);
-        at += length;
-    }
-    if (at == 0) write8((segment << 4) + at++, 0);  // an empty list still has its end
-    write8((segment << 4) + at++, 0);
+    uint32_t at = copy_whole_list(block, texts, size - reserved);
+    if (at == NOT_WHOLE) at = copy_texts_that_fit(block, texts, size - reserved);
+    if (at == 0) block[at++] = 0;  // an empty list still has its end
+    block[at++] = 0;
     if (config.dos_major < 3) return segment;  // DOS 2 puts no count and no path
-    write16((segment << 4) + at, 1);
-    at += 2;
-    copy_in(make_far(segment, static_cast<uint16_t>(at)), path, text_size(path));
+    block[at++] = 1;
+    block[at++] = 0;
+    std::memcpy(block + at, path, text_size(path));
     return segment;
 }
 
 // PSP: INT 20h at 0, the top of memory at 2, the environment at 2Ch, the tail from 80h.
 void build_psp(uint16_t psp, uint16_t end, uint16_t environment, int argc, const char* const* argv) {
     const uint32_t at = static_cast<uint32_t>(psp) << 4;
-    for (uint32_t i = 0; i < 0x100; ++i) write8(at + i, 0);
+    std::memset(byte_at(at), 0, 0x100);
     write8(at, 0xCD);
     write8(at + 1, 0x20);
     write16(at + 2, end);
@@ -114,10 +166,10 @@ constexpr size_t PROGRAM_STACK_SIZE = 512 * 1024;
 struct Running {
     Context loader;
     Context program;
-    alignas(16) char stack[PROGRAM_STACK_SIZE];
 };
 
 constinit Running running[MAX_RUNNING] = {};
+alignas(4096) char program_stacks[MAX_RUNNING][PROGRAM_STACK_SIZE];  // a top on a page boundary
 int running_count = 0;
 uint16_t entering_psp = 0;
 void (*entering_start)(uint16_t psp) = nullptr;
@@ -161,10 +213,11 @@ uint16_t load_process(int argc, const char* const* argv) {
 
 ExitRecord run_loaded_process(void (*start)(uint16_t psp)) {
     if (running_count == MAX_RUNNING) fatal("programs nested too deep");
+    char* stack = program_stacks[running_count];
     Running& run = running[running_count++];
     entering_psp = process_now.psp;
     entering_start = start;
-    run.program = make_context(run.stack, sizeof run.stack, enter_program, &run);
+    run.program = make_context(stack, PROGRAM_STACK_SIZE, enter_program, &run);
     switch_context(run.loader, run.program, false);
     return exit_now;
 }
@@ -180,8 +233,7 @@ ExitRecord last_exit() { return exit_now; }
     } else {
         dos::free_owned_by(psp);
     }
-    dos::close_all_handles();
-    dos::reset_handles(machine_config());
+    dos::end_handles(machine_config());
     if (running_count == 0) std::exit(exit.status);
     Running& run = running[--running_count];
     switch_context(run.program, run.loader, true);

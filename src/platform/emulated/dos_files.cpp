@@ -34,7 +34,15 @@ int8_t handles[HANDLE_COUNT] = {CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, 
 // Bytes between the host and emulated memory that lie in no one piece of it.
 uint8_t scratch[0x10000];
 
+// Set at a program's end: handles 0-2 are attached again before the next use of a handle.
+const MachineConfig* reattach_from = nullptr;
+
+void reattach_when_due() {
+    if (reattach_from != nullptr) reset_handles(*reattach_from);
+}
+
 int free_handle() {
+    reattach_when_due();
     for (int h = 0; h < HANDLE_COUNT; ++h) {
         if (handles[h] == CLOSED) return h;
     }
@@ -153,6 +161,7 @@ void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
 }  // namespace
 
 OpenFile* open_file_of(uint16_t handle) {
+    reattach_when_due();
     if (handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
     return &open_files[handles[handle]];
 }
@@ -166,6 +175,7 @@ void close_all_handles() {
 // Handles 0-2 over the configured host descriptors (borrowed: never closed here); a
 // descriptor that is -1 or not open on the host leaves its handle closed.
 void reset_handles(const MachineConfig& config) {
+    reattach_from = nullptr;
     close_all_handles();
     set_drive_root(config.drive_root);
     note_size_limit();
@@ -177,6 +187,11 @@ void reset_handles(const MachineConfig& config) {
         const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
         attach(h, fd, true, access != O_WRONLY, access != O_RDONLY, kind);
     }
+}
+
+void end_handles(const MachineConfig& config) {
+    close_all_handles();
+    reattach_from = &config;
 }
 
 void create_file(Cpu& cpu) {

@@ -31,6 +31,7 @@ struct Lock {
 
 constexpr uint16_t LOCK_LIMIT = 64;
 constinit Lock locks[LOCK_LIMIT] = {};
+uint16_t entries_used = 0;  // so that closing a file when nobody locks asks nothing
 
 bool host_lock(const OpenFile& file, short type, const Lock& region) {
     struct flock host {};
@@ -88,6 +89,7 @@ void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
         return cpu.fail(error == ENOLCK ? SHARING_BUFFER_EXCEEDED : LOCK_VIOLATION);
     }
     *free = region;
+    ++entries_used;
     cpu.succeed();
 }
 
@@ -97,6 +99,7 @@ void unlock(Cpu& cpu, const OpenFile& file, const Lock& region) {
             held.owner == region.owner) {
             host_lock(file, F_UNLCK, held);
             held = {};
+            --entries_used;
             announce_locks(holds_any(region.owner));
             return cpu.succeed();
         }
@@ -121,6 +124,7 @@ void lock_region(Cpu& cpu) {
 // Another process's entries (a forked copy's parent's) go from the table, their host locks
 // stay with their owner.
 void forget_locks(const OpenFile& file) {
+    if (entries_used == 0) return;
     const pid_t self = getpid();
     bool forgot = false;
     for (Lock& held : locks) {
@@ -130,6 +134,7 @@ void forget_locks(const OpenFile& file) {
             forgot = true;
         }
         held = {};
+        --entries_used;
     }
     if (forgot) announce_locks(holds_any(self));
 }

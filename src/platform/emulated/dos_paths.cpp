@@ -154,6 +154,7 @@ constexpr int LINK_LIMIT = 40;  // the kernel's own limit
 
 bool walk_paths = false;  // openat2 is refused here, or a test forces the walk
 bool walk_forced = false;
+bool walk_decided = false;  // asked the first time a path is opened
 
 // The folders held on the way down; the root itself is not owned.
 class Folders {
@@ -309,9 +310,15 @@ long open_beneath(const char* path, const open_how& how) {
     }
 }
 
+bool openat2_refused();
+
 int open_below_root(const char* path, int flags, mode_t mode) {
     flags |= O_CLOEXEC | ((flags & O_PATH) != 0 ? 0 : O_NOCTTY);
     mode = (flags & O_CREAT) != 0 ? mode : 0;
+    if (!walk_decided) {
+        walk_decided = true;
+        walk_paths = walk_forced || (root_fd >= 0 && openat2_refused());
+    }
     if (walk_paths) return open_by_walking(path, flags, mode);
     open_how how{};
     how.flags = static_cast<uint64_t>(flags);
@@ -455,12 +462,12 @@ int fail(uint16_t code, uint16_t& error) {
 void set_drive_root(const char* host_folder) {
     if (root_fd >= 0) close(root_fd);
     root_fd = above_standard(open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    walk_paths = walk_forced || (root_fd >= 0 && openat2_refused());
+    walk_decided = false;
 }
 
 void set_confinement(Confinement confinement) {
     walk_forced = confinement == Confinement::walk;
-    walk_paths = walk_forced || (root_fd >= 0 && openat2_refused());
+    walk_decided = false;
 }
 
 int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only, uint16_t& error) {

@@ -74,10 +74,11 @@ int open_announcements() {
     return fd;
 }
 
-}  // namespace
+// The word is found or made the first time a file's read, write or lock asks for it.
+bool word_sought = false;
 
-void reset_sharing() {
-    if (holders != &always_ask) return;  // mapped by an earlier boot
+void find_word() {
+    word_sought = true;
     announcement_fd = open_announcements();
     opened_by = getpid();
     if (announcement_fd < 0) return;
@@ -86,8 +87,19 @@ void reset_sharing() {
     holders = static_cast<std::atomic<uint32_t>*>(word);
 }
 
+std::atomic<uint32_t>& holders_word() {
+    if (!word_sought) find_word();
+    return *holders;
+}
+
+}  // namespace
+
+void reset_sharing() {
+    if (holders == &always_ask) word_sought = false;  // else mapped by an earlier boot
+}
+
 void announce_locks(bool holding) {
-    if (holders == &always_ask) return;
+    if (&holders_word() == &always_ask) return;
     const pid_t self = getpid();
     if (!own_announcements(self) || holding == (announced_by == self)) return;
     struct flock host {};
@@ -115,7 +127,7 @@ namespace {
 
 }  // namespace
 
-bool region_locks_held() { return holders->load() != 0; }
+bool region_locks_held() { return holders_word().load() != 0; }
 
 uint16_t region_check(const OpenFile& file, uint16_t count) {
     if (file.kind != HostKind::file || count == 0 || !region_locks_held()) return 0;

@@ -25,7 +25,7 @@ uint16_t region_check(const OpenFile& file, uint16_t count);
 // Whether this process holds region locks now (the region locks call it after each change).
 void announce_locks(bool holding);
 
-// At boot: the shared word found or made.
+// At boot: the shared word is looked for again if it could not be had before.
 void reset_sharing();
 
 }  // namespace rig::emulated::dos

@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
     // A closed pipe on a handle is a DOS write error, never the death of the process.
     std::signal(SIGPIPE, SIG_IGN);
-    rig::emulated::boot(rig::emulated::MachineConfig{});
+    rig::emulated::boot(rig::emulated::MachineConfig{.keep_raises = false});
     return rig::emulated::run_program(argc, argv).status;
 }

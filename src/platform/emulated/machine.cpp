@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <sys/time.h>
 
 #include "platform/emulated/bios.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/dos_execute.h"
 #include "platform/emulated/hosts.h"
+#include "platform/emulated/local_time.h"
 #include "platform/emulated/pc_memory.h"
 #include "platform/emulated/vectors.h"
 
@@ -24,17 +24,24 @@ constexpr size_t PROGRAM_PATH_SIZE = 128;
 constexpr size_t ENVIRONMENT_TEXT_SIZE = 0x8000;  // what a DOS environment can hold
 constexpr size_t ENVIRONMENT_ENTRIES = 1024;
 
-// The configuration as booted, its texts copied here: the caller's may go away.
-struct KeptConfig {
-    MachineConfig config;
+// The configuration as booted, its texts copied apart: the caller's may go away. (Apart
+// from the configuration's defaults the copies are all zero at first, so their pages are
+// only taken as texts are copied.)
+constinit MachineConfig kept_config{};
+
+struct KeptNames {
     char machine_name[MACHINE_NAME_SIZE];
-    char drive_root[PATH_MAX];
     char program_path[PROGRAM_PATH_SIZE];
+    char drive_root[PATH_MAX];  // last: a short root takes no page of its own
+};
+
+struct KeptEnvironment {
     char environment_text[ENVIRONMENT_TEXT_SIZE];
     const char* environment[ENVIRONMENT_ENTRIES + 1];
 };
 
-constinit KeptConfig kept{};
+constinit KeptNames kept_names{};
+constinit KeptEnvironment kept{};
 
 // Copies `text` into `into` (cut to fit); returns the copy, or null for null.
 const char* keep_text(char* into, size_t size, const char* text) {
@@ -61,12 +68,12 @@ const char* const* keep_environment(const char* const* texts) {
 }
 
 void keep_config(const MachineConfig& config) {
-    kept.config = config;
-    kept.config.machine_name = keep_text(kept.machine_name, MACHINE_NAME_SIZE, config.machine_name);
+    kept_config = config;
+    kept_config.machine_name = keep_text(kept_names.machine_name, MACHINE_NAME_SIZE, config.machine_name);
     if (config.drive_root != nullptr && std::strlen(config.drive_root) >= PATH_MAX) fatal("a drive root path too long");
-    kept.config.drive_root = keep_text(kept.drive_root, PATH_MAX, config.drive_root);
-    kept.config.program_path = keep_text(kept.program_path, PROGRAM_PATH_SIZE, config.program_path);
-    kept.config.environment = keep_environment(config.environment);
+    kept_config.drive_root = keep_text(kept_names.drive_root, PATH_MAX, config.drive_root);
+    kept_config.program_path = keep_text(kept_names.program_path, PROGRAM_PATH_SIZE, config.program_path);
+    kept_config.environment = keep_environment(config.environment);
 }
 
 }  // namespace
@@ -74,35 +81,33 @@ void keep_config(const MachineConfig& config) {
 ClockReading host_clock() {
     timeval tv{};
     gettimeofday(&tv, nullptr);
-    const time_t seconds = tv.tv_sec;
-    tm local{};
-    localtime_r(&seconds, &local);
-    const uint64_t ms = ((local.tm_hour * 60ull + local.tm_min) * 60ull + local.tm_sec) * 1000ull +
-                        static_cast<uint64_t>(tv.tv_usec / 1000);
+    const int64_t local = tv.tv_sec + host_offset(tv.tv_sec);
+    const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const auto ms = static_cast<uint64_t>(local - day * 86400) * 1000ull + static_cast<uint64_t>(tv.tv_usec / 1000);
     // 1193180 / 65536 ticks a second.
     const auto ticks = static_cast<uint32_t>(ms * 1193180ull / (65536ull * 1000ull));
-    return {static_cast<uint32_t>(local.tm_year * 366 + local.tm_yday), ticks};
+    return {static_cast<uint32_t>(day), ticks};
 }
 
 void boot(const MachineConfig& config) {
     keep_config(config);
     clear_memory();
-    load_window_image();
     reset_stack();
     reset_processor();
+    keep_raises(kept_config.keep_raises);
     const FarPtr iret = install_routine([](Cpu&, void*) {}, nullptr);
-    for (uint16_t n = 0; n < 256; ++n) set_vector(static_cast<uint8_t>(n), iret);
+    set_every_vector(iret);
     // A vector pointing at a plain IRET byte acts the same; the BIOS's is at F000:FF53.
     write8(0xFFF53, 0xCF);
     set_vector(0x21, install_routine(dos::interrupt_21h, nullptr));
     set_vector(0x1A, install_routine(bios_clock, nullptr));
     reset_bios();
-    install_hosts(kept.config);
+    install_hosts(kept_config);
     dos::reset_arena();
-    dos::reset_handles(kept.config);
+    dos::reset_handles(kept_config);
     reset_execute();
 }
 
-const MachineConfig& machine_config() { return kept.config; }
+const MachineConfig& machine_config() { return kept_config; }
 
 }  // namespace rig::emulated

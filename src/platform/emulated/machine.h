@@ -50,6 +50,8 @@ struct MachineConfig {
         uint16_t bx, cx, dx;
     };
     MultiplexProgram multiplex_programs[4] = {};
+    // The registers of each raise kept for a test to look at (every raise is counted).
+    bool keep_raises = true;
 };
 
 // A new machine: memory cleared, vectors pointing at the BIOS and DOS, no process.

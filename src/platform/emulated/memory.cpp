@@ -1,5 +1,7 @@
 // The seam's segments, near pointers and far access on the emulated PC.
+#include <algorithm>
 #include <cstdio>
+#include <emmintrin.h>
 #include <cstdlib>
 
 #include "platform/emulated/dos_execute.h"
@@ -22,6 +24,29 @@ uint16_t image_end_segment() { return emulated::current_process().image_end; }
                  "(platform/near.h).\n",
                  routine, pointer);
     std::abort();
+}
+
+// Sixteen candidates at a time while the bytes they need lie before the offset wraps, the
+// rest one by one.
+uint16_t far_find_pair(FarPtr at, uint8_t byte, uint16_t count) {
+    const uint8_t* run = emulated::byte_at(at.linear());
+    const uint32_t before_wrap = emulated::SEGMENT_SIZE - at.offset;
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+    // Candidates index to index + 15 need bytes up to index + 16.
+    const uint32_t whole_runs = std::min<uint32_t>(count, before_wrap - 1) / 16 * 16;
+    uint32_t index = 0;
+    for (; index < whole_runs; index += 16) {
+        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + index)), wanted);
+        const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + index + 1)), wanted);
+        if (const int both = _mm_movemask_epi8(_mm_and_si128(first, second))) return static_cast<uint16_t>(index + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(both))));
+    }
+    for (; index < count; ++index) {
+        if (far_read8(at.advanced(static_cast<uint16_t>(index))) == byte &&
+            far_read8(at.advanced(static_cast<uint16_t>(index + 1))) == byte) {
+            break;
+        }
+    }
+    return static_cast<uint16_t>(index);
 }
 
 char* near_stack_take(uint16_t size) { return emulated::take_stack(size); }

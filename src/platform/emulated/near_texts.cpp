@@ -35,7 +35,7 @@ uint16_t near_text_offset(const char* text, uint16_t size) {
     if (size == 0 || at + 2 + size + 2 > POOL_SIZE) emulated::fatal("the pool of near texts is full");
     // In the data segment now shown, and in the near data that later loads copy.
     write_entry(near_text_pool + at, text, size);
-    if (uint8_t* linked = emulated::linked_near_data()) write_entry(linked + pool + at, text, size);
+    emulated::keep_in_linked_image(static_cast<uint16_t>(pool + at), near_text_pool + at, static_cast<uint16_t>(2 + size));
     return static_cast<uint16_t>(pool + at + 2);
 }
 

@@ -36,7 +36,11 @@ constexpr uint16_t PARKING_SEGMENT = 0xE000;
 
 int memory_fd = -1;
 uint8_t* linked_image = nullptr;
-uint32_t window_linear = 0;
+// The window shows no segment yet: it holds the near data as the linker left it, until a
+// program is loaded or someone asks which segment it shows.
+constexpr uint32_t NOT_SHOWN = 0;
+uint32_t window_linear = NOT_SHOWN;
+bool memory_untouched = true;  // no boot has used the memory yet: it is all zero
 uint16_t sp = STACK_TOP;
 
 uint32_t used_bytes() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
@@ -66,24 +70,48 @@ void show_in_window(uint32_t linear) {
     window_linear = linear;
 }
 
-// Before main: the memory, its wrap, and the near data as the linker left it (relocated,
-// not yet changed by anyone) kept aside for every load. Written by the kernel, so that a
-// sanitizer does not take the copy of the window's padding for an overflow.
+// Before main: the memory and its wrap (the file's image area is mapped behind the
+// memory at first, then the wrap takes its place), and the near data as the linker left it
+// (relocated, not yet changed by anyone) kept aside for every load. Written by the kernel,
+// so that a sanitizer does not take the copy of the window's padding for an overflow.
 [[gnu::constructor]] void set_up_memory() {
-    if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) != 0) {
+    if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(getpagesize()) != 0) {
         fatal("the near-data window does not start on a host page");
     }
     memory_fd = open_memory_file();
-    void* reserved = mmap(nullptr, MEMORY_SIZE + SEGMENT_SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (reserved == MAP_FAILED) fatal("no host address space for the PC's memory");
-    memory = static_cast<uint8_t*>(map(reserved, MEMORY_SIZE, 0, PROT_READ | PROT_WRITE));
+    memory = static_cast<uint8_t*>(map(nullptr, MEMORY_SIZE + SEGMENT_SIZE, 0, PROT_READ | PROT_WRITE));
     map(memory + MEMORY_SIZE, SEGMENT_SIZE, 0, PROT_READ | PROT_WRITE);
     if (syscall(SYS_pwrite64, memory_fd, __rig_window_start, used_bytes(), IMAGE_AT) != used_bytes()) {
         fatal("cannot keep the near data as linked");
     }
-    linked_image = static_cast<uint8_t*>(map(nullptr, SEGMENT_SIZE, IMAGE_AT, PROT_READ | PROT_WRITE));
-    show_in_window(static_cast<uint32_t>(PARKING_SEGMENT) << 4);
-    load_window_image();
+}
+
+// A view of the near data as linked, for a copy the kernel cannot make.
+uint8_t* linked_view() {
+    if (linked_image == nullptr && memory_fd >= 0) {
+        linked_image = static_cast<uint8_t*>(map(nullptr, SEGMENT_SIZE, IMAGE_AT, PROT_READ | PROT_WRITE));
+    }
+    return linked_image;
+}
+
+// A write by the kernel past a file size limit would raise SIGXFSZ; the memory's own
+// mappings write where no limit applies.
+bool kernel_may_write() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+           (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(FILE_SIZE));
+}
+
+// `count` bytes into the memory file at `at` by the kernel, where it may.
+bool kernel_put(off_t at, const void* bytes, size_t count) {
+    return kernel_may_write() && syscall(SYS_pwrite64, memory_fd, bytes, count, at) == static_cast<ssize_t>(count);
+}
+
+// Parked where no program is: the window's bytes as they are now go with it.
+void park_window() {
+    const uint32_t parking = static_cast<uint32_t>(PARKING_SEGMENT) << 4;
+    if (!kernel_put(parking, __rig_window_start, used_bytes())) std::memcpy(memory + parking, __rig_window_start, used_bytes());
+    show_in_window(parking);
 }
 
 }  // namespace
@@ -118,14 +146,20 @@ void copy_out(void* destination, FarPtr source, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) d[i] = read8(source.advanced(static_cast<uint16_t>(i)).linear());
 }
 
+// A window not yet shown still holds the near data as linked, and memory no boot has used
+// is still zero: the first boot of a run has nothing to clear.
 void clear_memory() {
-    if (fallocate(memory_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, MEMORY_SIZE) != 0) {
+    if (memory_untouched) {
+        memory_untouched = false;
+        if (window_linear == NOT_SHOWN) return;
+    } else if (fallocate(memory_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, MEMORY_SIZE) != 0) {
         std::memset(memory, 0, MEMORY_SIZE);
     }
     show_in_window(static_cast<uint32_t>(PARKING_SEGMENT) << 4);
+    load_window_image();
 }
 
-uint16_t data_segment_alignment() { return static_cast<uint16_t>(sysconf(_SC_PAGESIZE) / 16); }
+uint16_t data_segment_alignment() { return static_cast<uint16_t>(getpagesize() / 16); }
 
 void place_window(uint16_t segment) {
     const uint32_t at = static_cast<uint32_t>(segment) << 4;
@@ -134,7 +168,10 @@ void place_window(uint16_t segment) {
     if (at != window_linear) show_in_window(at);
 }
 
-uint16_t window_segment() { return static_cast<uint16_t>(window_linear >> 4); }
+uint16_t window_segment() {
+    if (window_linear == NOT_SHOWN) park_window();
+    return static_cast<uint16_t>(window_linear >> 4);
+}
 char* window_base() { return __rig_window_start; }
 uint32_t window_used() { return used_bytes(); }
 
@@ -144,13 +181,8 @@ void load_window_image() {
     const size_t size = used_bytes() - STACK_TOP;
     off64_t from = IMAGE_AT + STACK_TOP;
     off64_t to = window_linear + STACK_TOP;
-    rlimit limit{};
-    const bool may_grow = getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-                          (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(FILE_SIZE));
-    // (A write by the kernel past a file size limit would raise SIGXFSZ; the memory's own
-    // mapping writes where no limit applies.)
-    if (may_grow && copy_file_range(memory_fd, &from, memory_fd, &to, size, 0) == static_cast<ssize_t>(size)) return;
-    std::memcpy(memory + window_linear + STACK_TOP, linked_image + STACK_TOP, size);
+    if (kernel_may_write() && copy_file_range(memory_fd, &from, memory_fd, &to, size, 0) == static_cast<ssize_t>(size)) return;
+    std::memcpy(memory + window_linear + STACK_TOP, linked_view() + STACK_TOP, size);
 }
 
 uint16_t stack_pointer() { return sp; }
@@ -167,6 +199,8 @@ char* take_stack(uint16_t size) {
 
 void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & ~1u)); }
 
-uint8_t* linked_near_data() { return linked_image; }
+void keep_in_linked_image(uint16_t offset, const void* bytes, uint16_t count) {
+    if (!kernel_put(IMAGE_AT + offset, bytes, count)) std::memcpy(linked_view() + offset, bytes, count);
+}
 
 }  // namespace rig::emulated

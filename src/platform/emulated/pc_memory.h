@@ -37,7 +37,8 @@ inline uint8_t* contiguous(FarPtr at, uint32_t count) {
 void copy_in(FarPtr destination, const void* source, uint32_t count);
 void copy_out(void* destination, FarPtr source, uint32_t count);
 
-// All memory zero again, without touching the pages (a new machine).
+// All memory zero again, without touching the pages, and the near data as linked in the
+// window (a new machine).
 void clear_memory();
 
 // The vector table (0-3FFh) and the ROM area (F0000h up): no data segment is placed over
@@ -46,7 +47,9 @@ inline constexpr uint32_t VECTOR_TABLE_END = 0x400;
 inline constexpr uint32_t ROM_START = 0xF0000;
 
 // The data segment: which segment the near-data window shows. A data segment starts on a
-// host page (segment a multiple of `data_segment_alignment()` paragraphs).
+// host page (segment a multiple of `data_segment_alignment()` paragraphs). Until a program
+// is loaded the window shows none; asked for its segment then, it parks in upper memory,
+// its bytes with it.
 void place_window(uint16_t segment);
 uint16_t window_segment();
 uint16_t data_segment_alignment();
@@ -68,8 +71,8 @@ void reset_stack();
 char* take_stack(uint16_t size);
 void give_stack(uint16_t size);
 
-// The near data as linked, which every load copies (null before the memory is set up).
-uint8_t* linked_near_data();
+// `count` bytes put at `offset` of the near data as linked, so that later loads copy them.
+void keep_in_linked_image(uint16_t offset, const void* bytes, uint16_t count);
 
 [[noreturn]] void fatal(const char* what);
 

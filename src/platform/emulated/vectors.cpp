@@ -1,5 +1,7 @@
 #include "platform/emulated/vectors.h"
 
+#include <cstring>
+
 #include "platform/emulated/pc_memory.h"
 
 namespace rig::emulated {
@@ -7,7 +9,7 @@ namespace rig::emulated {
 namespace {
 
 constexpr uint16_t ROM_SEGMENT = 0xF000;
-constexpr uint16_t FIRST_MARKER = 0x1000;
+constexpr uint16_t FIRST_MARKER = 0xF000;  // on the ROM's last page, with the BIOS's IRET at FF53h
 constexpr uint8_t MARKER_0 = 0xFE;
 constexpr uint8_t MARKER_1 = 0x38;
 constexpr uint16_t MAX_ROUTINES = 256;
@@ -31,6 +33,7 @@ platform::Registers registers_now{};
 
 constinit Raise raises[RAISES_KEPT] = {};
 uint32_t raises_seen = 0;
+bool keeping_raises = true;
 
 FarPtr install(const Routine& routine) {
     if (routine_count == MAX_ROUTINES) fatal("too many native routines");
@@ -91,11 +94,16 @@ FarPtr get_vector(uint8_t number) {
 }
 
 void set_vector(uint8_t number, FarPtr handler) {
-    uint8_t* slot = memory_layout::memory + number * 4u;
-    slot[0] = static_cast<uint8_t>(handler.offset);
-    slot[1] = static_cast<uint8_t>(handler.offset >> 8);
-    slot[2] = static_cast<uint8_t>(handler.segment);
-    slot[3] = static_cast<uint8_t>(handler.segment >> 8);
+    const uint8_t slot[4] = {static_cast<uint8_t>(handler.offset), static_cast<uint8_t>(handler.offset >> 8),
+                             static_cast<uint8_t>(handler.segment), static_cast<uint8_t>(handler.segment >> 8)};
+    std::memcpy(memory_layout::memory + number * 4u, slot, sizeof slot);
+}
+
+void set_every_vector(FarPtr handler) {
+    set_vector(0, handler);
+    for (uint32_t filled = 4; filled < VECTOR_TABLE_END; filled *= 2) {
+        std::memcpy(memory_layout::memory + filled, memory_layout::memory, filled);
+    }
 }
 
 void run_handler(FarPtr address, Cpu& cpu) {
@@ -119,14 +127,15 @@ const platform::Registers& current_registers() { return registers_now; }
 void set_current_registers(const platform::Registers& registers) { registers_now = registers; }
 
 void note_raise(uint8_t vector, const platform::Registers& in) {
-    if (raises_seen < RAISES_KEPT) raises[raises_seen] = {vector, in};
+    if (keeping_raises && raises_seen < RAISES_KEPT) raises[raises_seen] = {vector, in};
     ++raises_seen;
 }
 
+void keep_raises(bool keep) { keeping_raises = keep; }
 void clear_raises() { raises_seen = 0; }
 uint32_t raise_count() { return raises_seen; }
 const Raise& raise_at(uint32_t index) {
-    if (index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
+    if (!keeping_raises || index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
     return raises[index];
 }
 

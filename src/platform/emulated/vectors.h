@@ -26,6 +26,7 @@ void reset_processor();
 
 FarPtr get_vector(uint8_t number);
 void set_vector(uint8_t number, FarPtr handler);
+void set_every_vector(FarPtr handler);
 
 // Runs whatever lies at `address` as an interrupt handler: a marked native routine, or an
 // IRET that changes nothing. A resident hook chains to the previous handler with this.
@@ -39,13 +40,15 @@ const platform::Registers& current_registers();
 void set_current_registers(const platform::Registers& registers);
 
 // Every raise since the boot or the last clear_raises, for the tests: the vector and the
-// registers it was raised with. The first RAISES_KEPT are kept; all are counted.
+// registers it was raised with. The first RAISES_KEPT are kept unless the machine was
+// booted not to keep them; all are counted.
 struct Raise {
     uint8_t vector;
     platform::Registers in;
 };
 inline constexpr uint32_t RAISES_KEPT = 4096;
 void note_raise(uint8_t vector, const platform::Registers& in);
+void keep_raises(bool keep);
 void clear_raises();
 uint32_t raise_count();
 const Raise& raise_at(uint32_t index);

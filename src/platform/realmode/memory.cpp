@@ -42,4 +42,20 @@ void far_write8(FarPtr at, uint8_t value) {
                  : "memory");
 }
 
+uint16_t far_find(FarPtr at, uint8_t byte, uint16_t count) {
+    uint16_t index = 0;
+    while (index < count && far_read8(at.advanced(index)) != byte) ++index;
+    return index;
+}
+
+uint16_t far_find_pair(FarPtr at, uint8_t byte, uint16_t count) {
+    uint16_t index = 0;
+    for (uint8_t next = far_read8(at); index < count; ++index) {
+        const uint8_t current = next;
+        next = far_read8(at.advanced(static_cast<uint16_t>(index + 1)));
+        if (current == byte && next == byte) break;
+    }
+    return index;
+}
+
 }  // namespace rig::platform
