@@ -214,10 +214,15 @@ void close_handle(Cpu& cpu) {
 
 namespace {
 
-// A read or seek of a file opened for reading alone, its mapping fresh and no region locked
-// anywhere, as nearly all of them are, takes the quick way: no host call and no frame of the
-// general way, which gives the same answer in that case and serves every other.
-bool quick(const OpenFile* file) { return file != nullptr && file->cache != nullptr && fresh(*file->cache); }
+// A read or seek of a file opened for reading alone, its mapping fresh, nothing due to the
+// handles and no region locked anywhere, as nearly all of them are, takes the quick way: no
+// host call and no frame of the general way, which gives the same answer in that case and
+// serves every other. The file of such a handle, else null.
+const OpenFile* quick_file(uint16_t handle) {
+    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    const OpenFile* file = &open_files[handles[handle]];
+    return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
+}
 
 [[gnu::noinline]] void read_any(Cpu& cpu) {
     OpenFile* file = open_file_of(cpu.regs.bx);
@@ -250,8 +255,8 @@ void answer_position(Cpu& cpu, uint32_t position) {
 }  // namespace
 
 void read_handle(Cpu& cpu) {
-    const OpenFile* file = open_file_of(cpu.regs.bx);
-    if (!quick(file) || !file->readable || region_locks_held()) return read_any(cpu);
+    const OpenFile* file = quick_file(cpu.regs.bx);
+    if (file == nullptr || !file->readable || region_locks_maybe_held()) return read_any(cpu);
     const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
     uint16_t got = 0;
     if (read_fresh(*file->cache, into, cpu.regs.cx, got)) return succeed_with(cpu, got);
@@ -287,9 +292,9 @@ void delete_file(Cpu& cpu) {
 }
 
 void seek_handle(Cpu& cpu) {
-    const OpenFile* file = open_file_of(cpu.regs.bx);
+    const OpenFile* file = quick_file(cpu.regs.bx);
     const uint8_t mode = cpu.al();
-    if (!quick(file) || mode > 2) return seek_any(cpu);
+    if (file == nullptr || mode > 2) return seek_any(cpu);
     answer_position(cpu, seek_fresh(*file->cache, mode, offset_of(cpu)));
 }
 

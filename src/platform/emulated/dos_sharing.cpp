@@ -127,10 +127,10 @@ namespace {
 
 }  // namespace
 
-bool region_locks_held() { return holders_word().load() != 0; }
+bool region_locks_maybe_held() { return !word_sought || holders->load() != 0; }
 
 uint16_t region_check(const OpenFile& file, uint16_t count) {
-    if (file.kind != HostKind::file || count == 0 || !region_locks_held()) return 0;
+    if (file.kind != HostKind::file || count == 0 || holders_word().load() == 0) return 0;
     return ask_the_host(file, count);
 }
 

@@ -15,8 +15,9 @@
 
 namespace rig::emulated::dos {
 
-// Whether any process holds region locks now; while none does, every region_check is 0.
-bool region_locks_held();
+// False when the shared word, once found, says that no process holds region locks now: every
+// region_check is then 0. True otherwise, the word not yet looked for included.
+bool region_locks_maybe_held();
 
 // 0 when `count` bytes from the file's position are free of every other holder's locks;
 // LOCK_VIOLATION when some of them are not. Every read and write path calls it first.
