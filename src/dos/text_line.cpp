@@ -2,6 +2,7 @@
 
 #include "dos/error_number.h"
 #include "dos/handles.h"
+#include "platform/platform.h"
 
 namespace rig {
 
@@ -12,33 +13,10 @@ constexpr char CR = 0x0D;
 constexpr char FF = 0x0C;
 constexpr char LF = 0x0A;
 
-constexpr bool ends_something(char c) { return c == CR || c == FF || c == CTRL_Z; }
-
-constexpr uint32_t ONES = 0x01010101u;
-constexpr uint32_t HIGHS = 0x80808080u;
-
-constexpr bool has_zero_byte(uint32_t word) { return ((word - ONES) & ~word & HIGHS) != 0; }
-
-// Whether one of four bytes is below 1Bh: text seldom is, so most words of a line are
-// passed over by this test alone.
-constexpr bool has_control_byte(uint32_t word) { return ((word - 0x1B * ONES) & ~word & HIGHS) != 0; }
-
-// Whether one of four bytes is CR, FF or Ctrl-Z (CR and FF differ in bit 0 alone).
-constexpr bool may_end(uint32_t word) {
-    return has_zero_byte((word & 0xFEFEFEFEu) ^ 0x0C0C0C0Cu) || has_zero_byte(word ^ 0x1A1A1A1Au);
-}
-
-// The first byte in [from, to) that ends a line or the text, else `to`; four bytes at a
-// time, then byte by byte in the word that holds it and in the last few bytes.
+// The first byte in [from, to) that ends a line or the text, else `to`.
 uint16_t find_end(const char* bytes, uint16_t from, uint16_t to) {
-    while (to - from >= 4) {
-        uint32_t word;
-        __builtin_memcpy(&word, bytes + from, 4);
-        if (has_control_byte(word) && may_end(word)) break;
-        from = static_cast<uint16_t>(from + 4);
-    }
-    while (from != to && !ends_something(bytes[from])) ++from;
-    return from;
+    const auto count = static_cast<uint16_t>(to - from);
+    return static_cast<uint16_t>(from + platform::find_first_of(bytes + from, count, CR, FF, CTRL_Z));
 }
 
 // Reads up to `size` bytes. A short read is not the end of a line: a pipe hands its bytes

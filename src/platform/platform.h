@@ -151,6 +151,20 @@ inline void far_write16(FarPtr at, uint16_t value) {
     far_write8(at.advanced(1), static_cast<uint8_t>(value >> 8));
 }
 
+// ---- Scanning near data ---------------------------------------------------------------
+
+// The index of the first of `count` bytes from `bytes` (in the data segment) that is `a`,
+// `b` or `c`; `count` when none is. The emulated PC tests many bytes at a time, inline.
+#if defined(RIG_REALMODE)
+uint16_t find_first_of(const char* bytes, uint16_t count, char a, char b, char c);
+#else
+}  // namespace rig::platform
+
+#include "platform/emulated/scan.h"
+
+namespace rig::platform {
+#endif
+
 // ---- Start-up and termination: the direct DOS calls -----------------------------------
 
 struct DirectResult {

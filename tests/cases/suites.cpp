@@ -27,6 +27,7 @@ extern const Suite segment_end_suite;
 extern const Suite report_line_suite;
 extern const Suite display_name_suite;
 extern const Suite report_suite;
+extern const Suite scan_suite;
 extern const Suite text_line_suite;
 extern const Suite text_line_failure_suite;
 extern const Suite delay_conversion_suite;
@@ -58,6 +59,7 @@ const Suite* const all_suites[] = {
     &report_line_suite,
     &display_name_suite,
     &report_suite,
+    &scan_suite,
     &text_line_suite,
     &text_line_failure_suite,
     &delay_conversion_suite,

@@ -3,6 +3,7 @@
 // to it, appends to it or cuts it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -87,6 +88,37 @@ TEST_F(CachedFile, PositionsStayTheFiles) {
     EXPECT_EQ(read_from(handle_, 2), "78");
     dos_close(copy);
     EXPECT_EQ(dos_seek(handle_, 1, 0).dx_ax(), 9u);
+}
+
+// A cut that the mapping has not heard of yet, as when another process cuts the file while
+// a read copies from it: every real-time signal (the watch's among them) is held back, so
+// the copies themselves meet the pages past the new end. Each read then gives what the
+// file holds, from the host; the process lives on.
+TEST(CachedFileCut, UnderACopyTheReadGivesWhatTheFileHolds) {
+    TestMachine machine;
+    const std::string path = machine.host_path("PAGES.TXT");
+    std::string text(3 * 4096, '\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+    std::ofstream(path, std::ios::binary) << text;
+    const uint16_t early = dos_open("PAGES.TXT", 0).ax();
+    const uint16_t late = dos_open("PAGES.TXT", 0).ax();
+    ASSERT_EQ(read_from(early, 2), "ab") << "the first read maps the file";
+    ASSERT_EQ(read_from(late, 2), "ab");
+
+    sigset_t realtime;
+    sigset_t before;
+    sigemptyset(&realtime);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&realtime, s);
+    pthread_sigmask(SIG_BLOCK, &realtime, &before);
+    in_another_process([&] { return truncate(path.c_str(), 4096) == 0; });
+    dos_seek(early, 0, 4000);
+    EXPECT_EQ(read_from(early, 200), text.substr(4000, 96)) << "the cut met in the copy's second page";
+    EXPECT_EQ(dos_seek(early, 1, 0).dx_ax(), 4096u);
+    dos_seek(late, 0, 9000);
+    EXPECT_EQ(read_from(late, 20), "") << "a read wholly past the cut";
+    EXPECT_EQ(dos_seek(late, 1, 0).dx_ax(), 9000u);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(dos_seek(late, 2, 0).dx_ax(), 4096u) << "the end is the cut";
 }
 
 }  // namespace

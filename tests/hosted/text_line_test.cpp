@@ -1,5 +1,7 @@
 // The text line reader on Linux beyond the shared table: the same fixtures through a pipe
-// whose writer sends small pieces with pauses, and random texts over files and pipes.
+// whose writer sends small pieces with pauses and from a file opened for reading alone
+// (which the emulated DOS serves from its mapping of the file), and random texts over files
+// and pipes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +74,21 @@ TEST_P(PipeLines, GiveWhatTheFileGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PipeLines, testing::Range<uint16_t>(0, line_case_count));
+
+class MappedLines : public testing::TestWithParam<uint16_t> {};
+
+TEST_P(MappedLines, GiveWhatTheFileGives) {
+    const LineCase& line_case = line_cases[GetParam()];
+    TestMachine machine;
+    std::ofstream(machine.host_path("TEXT.TXT"), std::ios::binary) << std::string(line_case.text.data, line_case.text.length);
+    const uint16_t handle = dos_open("TEXT.TXT", 0).ax();
+    dos_seek(handle, 0, static_cast<uint32_t>(line_case.start));
+    Check check(to_gtest, nullptr);
+    check_line_calls(line_case, static_cast<int16_t>(handle), check);
+    EXPECT_FALSE(check.failed()) << line_case.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MappedLines, testing::Range<uint16_t>(0, line_case_count));
 
 // Texts where the bytes that mean something are frequent; a Ctrl-Z is rarer, as it ends all.
 std::string random_text(std::mt19937& random) {

@@ -1,12 +1,12 @@
 #include "platform/emulated/dos_file_cache.h"
 
 #include <atomic>
-#include <csetjmp>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include "platform/emulated/pc_memory.h"
@@ -42,12 +42,24 @@ void on_event(int, siginfo_t* info, void*) {
     }
 }
 
-// A copy from a mapping in progress, and where a SIGBUS during it goes back to.
-thread_local sigjmp_buf* copy_guard = nullptr;
+// What mapped_copy.S gives: the copy, and where it stops and resumes after a fault.
+extern "C" {
+uint32_t rig_copy_mapped(void* to, const void* from, size_t count);
+extern const char rig_copy_mapped_end[];
+extern const char rig_copy_mapped_cut[];
+}
+
 struct sigaction earlier_bus {};
 
+// A fault inside the copy routine is a cut under a copy: the copy gives up and says so.
+// Any other fault goes where it went before.
 void on_bus(int signal, siginfo_t* info, void* context) {
-    if (copy_guard != nullptr) siglongjmp(*copy_guard, 1);
+    greg_t& at = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
+    const auto ip = static_cast<uintptr_t>(at);
+    if (ip >= reinterpret_cast<uintptr_t>(&rig_copy_mapped) && ip < reinterpret_cast<uintptr_t>(rig_copy_mapped_end)) {
+        at = static_cast<greg_t>(reinterpret_cast<uintptr_t>(rig_copy_mapped_cut));
+        return;
+    }
     if ((earlier_bus.sa_flags & SA_SIGINFO) != 0) return earlier_bus.sa_sigaction(signal, info, context);
     if (earlier_bus.sa_handler != SIG_DFL && earlier_bus.sa_handler != SIG_IGN) return earlier_bus.sa_handler(signal);
     sigaction(SIGBUS, &earlier_bus, nullptr);  // the fault happens again and does what it did before
@@ -128,25 +140,35 @@ bool try_to_map(FileCache& cache) {
     return true;
 }
 
-// True when the mapping may serve now.
-bool serving(FileCache& cache) {
+// Whether the mapping may serve now that something changed: a file not mapped is tried
+// again now and then, and a file written to has its size asked again.
+[[gnu::noinline]] bool serving_after_change(FileCache& cache) {
     if (cache.watch < 0) return --cache.retry_in == 0 && try_to_map(cache);
-    if (!cache.stale.load() || refresh(cache)) return true;
+    if (refresh(cache)) return true;
     unmap(cache);
     return false;
 }
 
-// Copies from the mapping; false when the file shrank under the copy.
+// True when the mapping may serve now.
+bool serving(FileCache& cache) { return fresh(cache) || serving_after_change(cache); }
+
+// A copy whose bytes run past the end of the segment goes on at its offset 0; false when
+// the file was cut under the copy.
+[[gnu::noinline]] bool copy_across_wrap(FarPtr into, const uint8_t* from, uint32_t count) {
+    const uint32_t first = SEGMENT_SIZE - into.offset;
+    return rig_copy_mapped(byte_at(into.linear()), from, first) == 0 &&
+           rig_copy_mapped(byte_at(make_far(into.segment, 0).linear()), from + first, count - first) == 0;
+}
+
+// Copies from the mapping into the segment; false when the file was cut under the copy.
 bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
-    sigjmp_buf back;
-    if (sigsetjmp(back, 0) != 0) {
-        copy_guard = nullptr;
-        return false;
-    }
-    copy_guard = &back;
-    copy_in(into, from, count);
-    copy_guard = nullptr;
-    return true;
+    if (into.offset + count > SEGMENT_SIZE) return copy_across_wrap(into, from, count);
+    return rig_copy_mapped(byte_at(into.linear()), from, count) == 0;
+}
+
+[[gnu::noinline]] bool cut_under_copy(FileCache& cache) {
+    unmap(cache);
+    return false;
 }
 
 }  // namespace
@@ -168,26 +190,30 @@ bool cached_position(const FileCache& cache, uint32_t& position) {
     return true;
 }
 
-bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got, uint16_t& error) {
-    if (!serving(cache)) return false;
+bool fresh(const FileCache& cache) { return cache.watch >= 0 && !cache.stale.load(); }
+
+bool read_fresh(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got) {
     const uint32_t left = cache.position < cache.size ? cache.size - cache.position : 0;
     const uint32_t n = count < left ? count : left;
-    got = 0;
-    error = 0;
-    if (!guarded_copy(into, cache.bytes + cache.position, n)) {
-        unmap(cache);
-        return false;
-    }
+    if (!guarded_copy(into, cache.bytes + cache.position, n)) return cut_under_copy(cache);
     cache.position += n;
     got = static_cast<uint16_t>(n);
     return true;
 }
 
-bool cached_seek(FileCache& cache, uint8_t mode, uint32_t offset, uint32_t& position) {
-    if (cache.watch < 0 || !serving(cache)) return false;
+uint32_t seek_fresh(FileCache& cache, uint8_t mode, uint32_t offset) {
     const uint32_t base = mode == 0 ? 0 : mode == 1 ? cache.position : cache.size;
     cache.position = base + offset;
-    position = cache.position;
+    return cache.position;
+}
+
+bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got) {
+    return serving(cache) && read_fresh(cache, into, count, got);
+}
+
+bool cached_seek(FileCache& cache, uint8_t mode, uint32_t offset, uint32_t& position) {
+    if (cache.watch < 0 || !serving(cache)) return false;
+    position = seek_fresh(cache, mode, offset);
     return true;
 }
 

@@ -110,19 +110,22 @@ void cut_at_position(Cpu& cpu, const OpenFile& file) {
     succeed_with(cpu, 0);
 }
 
-void read_file(Cpu& cpu, const OpenFile& file) {
-    const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
-    const uint16_t count = cpu.regs.cx;
-    uint16_t got = 0;
-    uint16_t error = 0;
-    if (file.cache != nullptr && cached_read(*file.cache, into, count, got, error)) {
-        return error != 0 ? cpu.fail(error) : succeed_with(cpu, got);
-    }
+// A read that the file's cache does not serve. Apart from the cached read, whose every
+// raise would otherwise pay for this one's frame.
+[[gnu::noinline]] void read_from_host(Cpu& cpu, const OpenFile& file, FarPtr into, uint16_t count) {
     uint8_t* span = contiguous(into, count);
     const ssize_t n = host_read(file.fd, span != nullptr ? span : scratch, count);
     if (n < 0) return cpu.fail(read_error_code(errno, file.fd));
     if (span == nullptr) copy_in(into, scratch, static_cast<uint32_t>(n));
     succeed_with(cpu, static_cast<uint16_t>(n));
+}
+
+void read_file(Cpu& cpu, const OpenFile& file) {
+    const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
+    const uint16_t count = cpu.regs.cx;
+    uint16_t got = 0;
+    if (file.cache != nullptr && cached_read(*file.cache, into, count, got)) return succeed_with(cpu, got);
+    read_from_host(cpu, file, into, count);
 }
 
 // DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB. From
@@ -133,12 +136,8 @@ off_t end_of(const OpenFile& file) {
     return fstat(file.fd, &status) == 0 ? status.st_size : -1;
 }
 
-void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
-    uint32_t cached = 0;
-    if (file.cache != nullptr && cached_seek(*file.cache, mode, offset, cached)) {
-        cpu.regs.dx = static_cast<uint16_t>(cached >> 16);
-        return succeed_with(cpu, static_cast<uint16_t>(cached));
-    }
+// A move that the file's cache does not serve; apart, as the host read is.
+[[gnu::noinline]] void seek_on_host(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
     const off_t base = mode == 0 ? 0 : mode == 1 ? lseek(file.fd, 0, SEEK_CUR) : end_of(file);
     if (base < 0) return cpu.fail(INVALID_HANDLE);
     constexpr off_t DOS_LIMIT = 0xFFFFFFFF;
@@ -148,6 +147,15 @@ void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
     if (lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) return cpu.fail(INVALID_HANDLE);
     cpu.regs.dx = static_cast<uint16_t>(position >> 16);
     succeed_with(cpu, static_cast<uint16_t>(position));
+}
+
+void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
+    uint32_t cached = 0;
+    if (file.cache != nullptr && cached_seek(*file.cache, mode, offset, cached)) {
+        cpu.regs.dx = static_cast<uint16_t>(cached >> 16);
+        return succeed_with(cpu, static_cast<uint16_t>(cached));
+    }
+    seek_on_host(cpu, file, mode, offset);
 }
 
 }  // namespace
@@ -204,7 +212,19 @@ void close_handle(Cpu& cpu) {
     cpu.succeed();
 }
 
-void read_handle(Cpu& cpu) {
+namespace {
+
+// A read or seek of a file opened for reading alone, its mapping fresh, nothing due to the
+// handles and no region locked anywhere, as nearly all of them are, takes the quick way: no
+// host call and no frame of the general way, which gives the same answer in that case and
+// serves every other. The file of such a handle, else null.
+const OpenFile* quick_file(uint16_t handle) {
+    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    const OpenFile* file = &open_files[handles[handle]];
+    return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
+}
+
+[[gnu::noinline]] void read_any(Cpu& cpu) {
     OpenFile* file = open_file_of(cpu.regs.bx);
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (!file->readable) return cpu.fail(ACCESS_DENIED);
@@ -214,6 +234,33 @@ void read_handle(Cpu& cpu) {
     const int32_t n = device_read(*file, make_far(cpu.regs.ds, cpu.regs.dx), cpu.regs.cx, error);
     if (n < 0) return cpu.fail(error);
     succeed_with(cpu, static_cast<uint16_t>(n));
+}
+
+uint32_t offset_of(const Cpu& cpu) { return (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx; }
+
+void answer_position(Cpu& cpu, uint32_t position) {
+    cpu.regs.dx = static_cast<uint16_t>(position >> 16);
+    succeed_with(cpu, static_cast<uint16_t>(position));
+}
+
+[[gnu::noinline]] void seek_any(Cpu& cpu) {
+    OpenFile* file = open_file_of(cpu.regs.bx);
+    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
+    const uint8_t mode = cpu.al();
+    if (mode > 2) return cpu.fail(INVALID_FUNCTION);
+    if (!file->is_device()) return seek_file(cpu, *file, mode, offset_of(cpu));
+    answer_position(cpu, device_seek(*file, mode, offset_of(cpu)));
+}
+
+}  // namespace
+
+void read_handle(Cpu& cpu) {
+    const OpenFile* file = quick_file(cpu.regs.bx);
+    if (file == nullptr || !file->readable || region_locks_maybe_held()) return read_any(cpu);
+    const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
+    uint16_t got = 0;
+    if (read_fresh(*file->cache, into, cpu.regs.cx, got)) return succeed_with(cpu, got);
+    read_from_host(cpu, *file, into, cpu.regs.cx);
 }
 
 void write_handle(Cpu& cpu) {
@@ -245,15 +292,10 @@ void delete_file(Cpu& cpu) {
 }
 
 void seek_handle(Cpu& cpu) {
-    OpenFile* file = open_file_of(cpu.regs.bx);
-    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
+    const OpenFile* file = quick_file(cpu.regs.bx);
     const uint8_t mode = cpu.al();
-    if (mode > 2) return cpu.fail(INVALID_FUNCTION);
-    const uint32_t offset = (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx;
-    if (!file->is_device()) return seek_file(cpu, *file, mode, offset);
-    const uint32_t position = device_seek(*file, mode, offset);
-    cpu.regs.dx = static_cast<uint16_t>(position >> 16);
-    succeed_with(cpu, static_cast<uint16_t>(position));
+    if (file == nullptr || mode > 2) return seek_any(cpu);
+    answer_position(cpu, seek_fresh(*file->cache, mode, offset_of(cpu)));
 }
 
 // The new handle names the same open file: one position, one device window, one set of locks.

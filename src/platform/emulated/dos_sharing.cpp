@@ -114,13 +114,24 @@ void announce_locks(bool holding) {
     }
 }
 
-uint16_t region_check(const OpenFile& file, uint16_t count) {
-    if (file.kind != HostKind::file || count == 0 || holders_word().load() == 0) return 0;
+namespace {
+
+// Someone holds region locks: the host is asked.
+[[gnu::noinline]] uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
     uint32_t cached = 0;
     const off_t at = file.cache != nullptr && cached_position(*file.cache, cached) ? off_t{cached} : lseek(file.fd, 0, SEEK_CUR);
     if (at >= 0 && held_by_another(file.fd, at, count)) return LOCK_VIOLATION;
     set_right();
     return 0;
+}
+
+}  // namespace
+
+bool region_locks_maybe_held() { return !word_sought || holders->load() != 0; }
+
+uint16_t region_check(const OpenFile& file, uint16_t count) {
+    if (file.kind != HostKind::file || count == 0 || holders_word().load() == 0) return 0;
+    return ask_the_host(file, count);
 }
 
 }  // namespace rig::emulated::dos

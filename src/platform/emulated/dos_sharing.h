@@ -15,6 +15,10 @@
 
 namespace rig::emulated::dos {
 
+// False when the shared word, once found, says that no process holds region locks now: every
+// region_check is then 0. True otherwise, the word not yet looked for included.
+bool region_locks_maybe_held();
+
 // 0 when `count` bytes from the file's position are free of every other holder's locks;
 // LOCK_VIOLATION when some of them are not. Every read and write path calls it first.
 uint16_t region_check(const OpenFile& file, uint16_t count);

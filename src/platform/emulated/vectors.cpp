@@ -48,7 +48,8 @@ FarPtr install(const Routine& routine) {
 
 // The window and the emulated stack pointer moved to the resident program's data segment
 // for the call; a raise passed on goes to the previous handler as the raising program's.
-void run_resident(const Routine& routine, Cpu& cpu) {
+// Apart from run_handler, so that a native routine's raise keeps nothing on the stack.
+[[gnu::noinline]] void run_resident(const Routine& routine, Cpu& cpu) {
     const uint16_t window_before = window_segment();
     const uint16_t stack_before = stack_pointer();
     if (routine.data_segment != window_before) {
