@@ -22,6 +22,7 @@ namespace rig::emulated {
 
 namespace memory_layout {
 uint8_t* memory = nullptr;
+uint32_t window_linear = 0;
 }  // namespace memory_layout
 
 namespace {
@@ -39,7 +40,7 @@ uint8_t* linked_image = nullptr;
 // The window shows no segment yet: it holds the near data as the linker left it, until a
 // program is loaded or someone asks which segment it shows.
 constexpr uint32_t NOT_SHOWN = 0;
-uint32_t window_linear = NOT_SHOWN;
+using memory_layout::window_linear;
 bool memory_untouched = true;  // no boot has used the memory yet: it is all zero
 uint16_t sp = STACK_TOP;
 
@@ -170,7 +171,7 @@ void place_window(uint16_t segment) {
     if (at != window_linear) show_in_window(at);
 }
 
-uint16_t window_segment() {
+uint16_t parked_window_segment() {
     if (window_linear == NOT_SHOWN) park_window();
     return static_cast<uint16_t>(window_linear >> 4);
 }

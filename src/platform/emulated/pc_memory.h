@@ -18,6 +18,8 @@ namespace memory_layout {
 // MEMORY_SIZE bytes, followed by a second mapping of the first 64 KiB: a transfer that
 // crosses the 1 MiB wrap stays one piece of host memory.
 extern uint8_t* memory;
+// Where the near-data window shows the data segment; 0 while it shows none.
+extern uint32_t window_linear;
 }  // namespace memory_layout
 
 inline uint8_t* byte_at(uint32_t linear) { return memory_layout::memory + (linear & (MEMORY_SIZE - 1)); }
@@ -51,7 +53,11 @@ inline constexpr uint32_t ROM_START = 0xF0000;
 // is loaded the window shows none; asked for its segment then, it parks in upper memory,
 // its bytes with it.
 void place_window(uint16_t segment);
-uint16_t window_segment();
+uint16_t parked_window_segment();
+inline uint16_t window_segment() {
+    const uint32_t linear = memory_layout::window_linear;
+    return linear != 0 ? static_cast<uint16_t>(linear >> 4) : parked_window_segment();
+}
 uint16_t data_segment_alignment();
 char* window_base();
 // How much of the data segment the linked near data occupies, the stack (0-146Fh) included.
