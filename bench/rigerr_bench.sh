@@ -55,14 +55,22 @@ floor_kb=$(peak "$work/floor")
 rig_kb=$(peak "$rigerr" 3 34)
 echo "peak RSS      floor ${floor_kb} KiB  rigerr ${rig_kb} KiB  +$((rig_kb - floor_kb)) KiB"
 
-# Wall time, medians of many runs.
+# Wall time: medians of 200 runs each, in nine rounds that take turns, so that the drift of a
+# shared machine falls on both alike; the median of the rounds' ratios, and their spread.
 if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --warmup 50 --runs 500 --export-json "$work/wall.json" "$work/floor" "$rigerr 3 34" >/dev/null 2>&1
-    python3 - "$work/wall.json" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-f, g = r[0]["median"], r[1]["median"]
-print(f"wall (median) floor {f * 1e6:.0f} us  rigerr {g * 1e6:.0f} us  {g / f:.2f}x")
+    round=0
+    while [ $round -lt 9 ]; do
+        hyperfine -N --warmup 20 --runs 200 --export-json "$work/wall$round.json" "$work/floor" "$rigerr 3 34" >/dev/null 2>&1
+        round=$((round + 1))
+    done
+    python3 - "$work"/wall?.json <<'PY'
+import json, statistics, sys
+rounds = [json.load(open(p))["results"] for p in sys.argv[1:]]
+floors = [r[0]["median"] for r in rounds]
+rigerrs = [r[1]["median"] for r in rounds]
+ratios = sorted(g / f for f, g in zip(floors, rigerrs))
+print(f"wall (median) floor {statistics.median(floors) * 1e6:.0f} us  rigerr {statistics.median(rigerrs) * 1e6:.0f} us  "
+      f"{statistics.median(ratios):.2f}x (rounds {ratios[0]:.2f}x to {ratios[-1]:.2f}x)")
 PY
 fi
 
