@@ -8,7 +8,7 @@ namespace rig::emulated::dos {
 
 namespace {
 
-constexpr uint16_t ARENA_START = 0x0100;
+constexpr uint16_t ARENA_START = 0x0060;  // past the vectors and the BIOS and DOS data areas: a program's environment and PSP share their host page
 constexpr uint16_t ARENA_END = 0xA000;  // 640 KiB
 constexpr uint8_t LINK = 'M';
 constexpr uint8_t LAST = 'Z';
