@@ -140,7 +140,6 @@ inline uint16_t far_find(FarPtr at, uint8_t byte, uint16_t count) {
 }
 #endif
 
-
 // A word at offset FFFFh takes its high byte from offset 0 of the same segment.
 inline uint16_t far_read16(FarPtr at) {
     return static_cast<uint16_t>(far_read8(at) | (far_read8(at.advanced(1)) << 8));

@@ -82,14 +82,14 @@ uint32_t zeros_in(const char* bytes, uint32_t count) {
     return zeros;
 }
 
+static_assert(ENVIRONMENT_PARAGRAPHS * 16u < 4096, "the texts' span is checked to lie within a host page or two");
+
 // The usual case in one copy: texts that lie one after another in host memory, as the
 // kernel lays out a new process's environment, and that fit whole. They do when each
 // after the first starts just past a zero, later than the one before, and the span from the
 // first to the end of the last holds as many zeros as there are texts: then every text
 // ends where the next starts. NOT_WHOLE otherwise. (The room is a DOS block's: the lanes
 // cannot overflow.)
-static_assert(ENVIRONMENT_PARAGRAPHS * 16u < 4096, "the texts' span is checked to lie within a host page or two");
-
 uint32_t copy_whole_list(uint8_t* block, const char* const* texts, uint32_t room) {
     if (texts == nullptr || texts[0] == nullptr) return 0;
     uint32_t count = 1;

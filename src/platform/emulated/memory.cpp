@@ -1,8 +1,8 @@
 // The seam's segments, near pointers and far access on the emulated PC.
 #include <algorithm>
 #include <cstdio>
-#include <emmintrin.h>
 #include <cstdlib>
+#include <emmintrin.h>
 
 #include "platform/emulated/dos_execute.h"
 #include "platform/emulated/pc_memory.h"
