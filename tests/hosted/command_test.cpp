@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +212,29 @@ TEST(RigerrEnvironment, EmptyAndLargerThanTheBlock) {
     const Spawned crowded = spawn_rigerr({"3", "34"}, ErrorOutput::pipe, large.data());
     EXPECT_TRUE(crowded.exited_with_0());
     EXPECT_EQ(crowded.err, TASKER_LINE) << "a 20 KiB host environment";
+}
+
+// Under a host file size limit far below the PC's 1 MiB: the PC's memory is no host file,
+// so the command starts and reports as ever (handle 2 is a pipe, which no limit touches).
+TEST(RigerrLimits, StartsUnderASmallFileSizeLimit) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{1024, 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(err[1], 2) != 2) std::_Exit(100);
+        char* const argv[] = {const_cast<char*>(RIG_RIGERR_PATH), const_cast<char*>("3"), const_cast<char*>("34"), nullptr};
+        execve(RIG_RIGERR_PATH, argv, environ);
+        std::_Exit(101);
+    }
+    close(err[1]);
+    const std::string line = contents(err[0]);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_EQ(line, TASKER_LINE);
 }
 
 // ---- The exit table ---------------------------------------------------------------------

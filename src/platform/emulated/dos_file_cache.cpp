@@ -9,6 +9,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/emulated/mapped_copy.h"
 #include "platform/emulated/pc_memory.h"
 
 namespace rig::emulated::dos {
@@ -40,13 +41,6 @@ void on_event(int, siginfo_t* info, void*) {
     for (FileCache& cache : caches) {
         if (cache.watch >= 0 && cache.watch == info->si_fd) cache.stale.store(true);
     }
-}
-
-// What mapped_copy.S gives: the copy, and where it stops and resumes after a fault.
-extern "C" {
-uint32_t rig_copy_mapped(void* to, const void* from, size_t count);
-extern const char rig_copy_mapped_end[];
-extern const char rig_copy_mapped_cut[];
 }
 
 struct sigaction earlier_bus {};

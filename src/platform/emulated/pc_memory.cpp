@@ -1,16 +1,12 @@
 #include "platform/emulated/pc_memory.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/emulated/descriptors.h"
+#include "platform/emulated/mapped_copy.h"
 
 // The near-data window, from its linker script: the data segment's 64 KiB, then room for
 // a second view of them, so that a near text running past offset FFFFh goes on at offset
@@ -29,14 +25,12 @@ namespace {
 
 using memory_layout::memory;
 
-// The host file behind the PC: its memory, then the near data as linked.
-constexpr off_t IMAGE_AT = MEMORY_SIZE;
-constexpr off_t FILE_SIZE = MEMORY_SIZE + SEGMENT_SIZE;
 // Where the window waits while no program is loaded: upper memory, outside the arena.
 constexpr uint16_t PARKING_SEGMENT = 0xE000;
 
-int memory_fd = -1;
-uint8_t* linked_image = nullptr;
+// The near data as the linker left it (relocated, not yet changed by anyone), for every
+// load. Zero pages until the copy before main: only the pages it fills are ever touched.
+alignas(4096) uint8_t linked_image[SEGMENT_SIZE];
 // The window shows no segment yet: it holds the near data as the linker left it, until a
 // program is loaded or someone asks which segment it shows.
 constexpr uint32_t NOT_SHOWN = 0;
@@ -46,74 +40,40 @@ uint16_t sp = STACK_TOP;
 
 uint32_t used_bytes() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
 
-int open_memory_file() {
-    int fd = memfd_create("rig-pc-memory", MFD_CLOEXEC);
-    if (fd < 0) {
-        char name[] = "/tmp/rig-pc-XXXXXX";
-        fd = mkostemp(name, O_CLOEXEC);
-        if (fd >= 0) unlink(name);
+// A second view at `at` of the 64 KiB of the PC's memory from `linear`: the same pages.
+void alias(uint32_t linear, void* at) {
+    if (mremap(memory + linear, 0, SEGMENT_SIZE, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+        fatal("cannot map the PC's memory");
     }
-    fd = above_standard(fd);
-    if (fd < 0 || ftruncate(fd, FILE_SIZE) != 0) fatal("no host file for the PC's memory");
-    return fd;
-}
-
-void* map(void* at, size_t size, off_t offset, int protection) {
-    const int fixed = at != nullptr ? MAP_FIXED : 0;
-    void* mapped = mmap(at, size, protection, MAP_SHARED | fixed, memory_fd, offset);
-    if (mapped == MAP_FAILED) fatal("cannot map the PC's memory");
-    return mapped;
 }
 
 void show_in_window(uint32_t linear) {
-    map(__rig_window_start, SEGMENT_SIZE, linear, PROT_READ | PROT_WRITE);
-    map(__rig_window_start + SEGMENT_SIZE, SEGMENT_SIZE, linear, PROT_READ | PROT_WRITE);
+    alias(linear, __rig_window_start);
+    alias(linear, __rig_window_start + SEGMENT_SIZE);
     window_linear = linear;
 }
 
-// Before main: the memory and its wrap (the file's image area is mapped behind the
-// memory at first, then the wrap takes its place), and the near data as the linker left it
-// (relocated, not yet changed by anyone) kept aside for every load. Written by the kernel,
-// so that a sanitizer does not take the copy of the window's padding for an overflow.
+// The window's bytes as a whole, statics and the padding between them alike.
+void copy_window(void* to, const void* from, uint32_t count) { rig_copy_mapped(to, from, count); }
+
+// Before main: the memory, shared so that the window and the wrap can be second views of
+// it (anonymous: no host file, so no file size limit applies), and the near data as
+// linked kept aside from the stack's top on (the stack is no linked data).
 [[gnu::constructor]] void set_up_memory() {
     if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(getpagesize()) != 0) {
         fatal("the near-data window does not start on a host page");
     }
-    memory_fd = open_memory_file();
-    memory = static_cast<uint8_t*>(map(nullptr, MEMORY_SIZE + SEGMENT_SIZE, 0, PROT_READ | PROT_WRITE));
-    map(memory + MEMORY_SIZE, SEGMENT_SIZE, 0, PROT_READ | PROT_WRITE);
-    // From the stack's top on: a load copies no more (the stack is no linked data).
-    const uint32_t linked = used_bytes() - STACK_TOP;
-    if (syscall(SYS_pwrite64, memory_fd, __rig_window_start + STACK_TOP, linked, IMAGE_AT + STACK_TOP) != linked) {
-        fatal("cannot keep the near data as linked");
-    }
-}
-
-// A view of the near data as linked, for a copy the kernel cannot make.
-uint8_t* linked_view() {
-    if (linked_image == nullptr && memory_fd >= 0) {
-        linked_image = static_cast<uint8_t*>(map(nullptr, SEGMENT_SIZE, IMAGE_AT, PROT_READ | PROT_WRITE));
-    }
-    return linked_image;
-}
-
-// A write by the kernel past a file size limit would raise SIGXFSZ; the memory's own
-// mappings write where no limit applies.
-bool kernel_may_write() {
-    rlimit limit{};
-    return getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-           (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(FILE_SIZE));
-}
-
-// `count` bytes into the memory file at `at` by the kernel, where it may.
-bool kernel_put(off_t at, const void* bytes, size_t count) {
-    return kernel_may_write() && syscall(SYS_pwrite64, memory_fd, bytes, count, at) == static_cast<ssize_t>(count);
+    void* mapped = mmap(nullptr, MEMORY_SIZE + SEGMENT_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) fatal("cannot map the PC's memory");
+    memory = static_cast<uint8_t*>(mapped);
+    alias(0, memory + MEMORY_SIZE);
+    copy_window(linked_image + STACK_TOP, __rig_window_start + STACK_TOP, used_bytes() - STACK_TOP);
 }
 
 // Parked where no program is: the window's bytes as they are now go with it.
 void park_window() {
     const uint32_t parking = static_cast<uint32_t>(PARKING_SEGMENT) << 4;
-    if (!kernel_put(parking, __rig_window_start, used_bytes())) std::memcpy(memory + parking, __rig_window_start, used_bytes());
+    copy_window(memory + parking, __rig_window_start, used_bytes());
     show_in_window(parking);
 }
 
@@ -155,7 +115,7 @@ void clear_memory() {
     if (memory_untouched) {
         memory_untouched = false;
         if (window_linear == NOT_SHOWN) return;
-    } else if (fallocate(memory_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, MEMORY_SIZE) != 0) {
+    } else if (madvise(memory, MEMORY_SIZE, MADV_REMOVE) != 0) {
         std::memset(memory, 0, MEMORY_SIZE);
     }
     show_in_window(static_cast<uint32_t>(PARKING_SEGMENT) << 4);
@@ -178,14 +138,9 @@ uint16_t parked_window_segment() {
 char* window_base() { return __rig_window_start; }
 uint32_t window_used() { return used_bytes(); }
 
-// As DOS reads an image from its file: the kernel copies it within the PC's memory file,
-// the page-sized parts as shared pages. Where it cannot, a plain copy.
+// As DOS reads an image from its file.
 void load_window_image() {
-    const size_t size = used_bytes() - STACK_TOP;
-    off64_t from = IMAGE_AT + STACK_TOP;
-    off64_t to = window_linear + STACK_TOP;
-    if (kernel_may_write() && copy_file_range(memory_fd, &from, memory_fd, &to, size, 0) == static_cast<ssize_t>(size)) return;
-    std::memcpy(memory + window_linear + STACK_TOP, linked_view() + STACK_TOP, size);
+    std::memcpy(memory + window_linear + STACK_TOP, linked_image + STACK_TOP, used_bytes() - STACK_TOP);
 }
 
 uint16_t stack_pointer() { return sp; }
@@ -203,7 +158,7 @@ char* take_stack(uint16_t size) {
 void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & ~1u)); }
 
 void keep_in_linked_image(uint16_t offset, const void* bytes, uint16_t count) {
-    if (!kernel_put(IMAGE_AT + offset, bytes, count)) std::memcpy(linked_view() + offset, bytes, count);
+    std::memcpy(linked_image + offset, bytes, count);
 }
 
 }  // namespace rig::emulated
