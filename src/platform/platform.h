@@ -77,9 +77,7 @@ inline void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uint
 #else
 }  // namespace rig::platform
 
-// The emulated data segment's host bytes, from the window's linker script: its 64 KiB and
-// a second view of them, where a near text that runs past offset FFFFh goes on at 0.
-extern "C" char __rig_window_start[];
+#include "platform/emulated/memory_layout.h"  // the window: the emulated data segment's host bytes
 
 namespace rig::platform {
 
@@ -112,31 +110,32 @@ uint8_t far_read8(FarPtr at);
 void far_write8(FarPtr at, uint8_t value);
 uint16_t far_find(FarPtr at, uint8_t byte, uint16_t count);
 #else
-}  // namespace rig::platform
-
-// The emulated PC's 1 MiB, from its memory (platform/emulated/pc_memory.h).
-namespace rig::emulated::memory_layout {
-extern uint8_t* memory;
-}  // namespace rig::emulated::memory_layout
-
-namespace rig::platform {
-
 // Every far walk of the library reads byte by byte, hence inline.
-inline uint8_t far_read8(FarPtr at) { return emulated::memory_layout::memory[at.linear() & 0xFFFFFu]; }
-inline void far_write8(FarPtr at, uint8_t value) { emulated::memory_layout::memory[at.linear() & 0xFFFFFu] = value; }
+inline uint8_t far_read8(FarPtr at) { return *emulated::byte_at(at.linear()); }
+inline void far_write8(FarPtr at, uint8_t value) { *emulated::byte_at(at.linear()) = value; }
 
-// One host search per piece: up to offset FFFFh a segment is one run of host memory (the
-// memory's mirror past 1 MiB included); what wraps starts again at offset 0.
+// Where `byte` is among `count` bytes from `linear`, one host search per run of host memory;
+// `count` when it is not there.
+inline uint32_t find_in_runs(uint32_t linear, uint8_t byte, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t at = (linear + done) & (emulated::MEMORY_SIZE - 1);
+        const uint32_t run = emulated::run_length(at, count - done);
+        const uint8_t* bytes = emulated::byte_at(at);
+        if (const void* hit = __builtin_memchr(bytes, byte, run)) {
+            return done + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - bytes);
+        }
+        done += run;
+    }
+    return count;
+}
+
+// Up to offset FFFFh, then again from offset 0.
 inline uint16_t far_find(FarPtr at, uint8_t byte, uint16_t count) {
     const uint32_t before_wrap = 0x10000u - at.offset < count ? 0x10000u - at.offset : count;
-    const uint8_t* run = emulated::memory_layout::memory + (at.linear() & 0xFFFFFu);
-    if (const void* hit = __builtin_memchr(run, byte, before_wrap)) {
-        return static_cast<uint16_t>(static_cast<const uint8_t*>(hit) - run);
-    }
-    if (before_wrap == count) return count;
-    const uint8_t* wrapped = emulated::memory_layout::memory + (make_far(at.segment, 0).linear() & 0xFFFFFu);
-    const void* hit = __builtin_memchr(wrapped, byte, count - before_wrap);
-    return hit == nullptr ? count : static_cast<uint16_t>(before_wrap + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - wrapped));
+    const uint32_t hit = find_in_runs(at.linear(), byte, before_wrap);
+    if (hit < before_wrap || before_wrap == count) return static_cast<uint16_t>(hit);
+    return static_cast<uint16_t>(before_wrap + find_in_runs(make_far(at.segment, 0).linear(), byte, count - before_wrap));
 }
 #endif
 

@@ -2,6 +2,8 @@
 // the memory arena.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,32 +48,92 @@ TEST_P(AddressTest, SegmentTimesSixteenPlusOffset) {
 INSTANTIATE_TEST_SUITE_P(Memory, AddressTest, testing::ValuesIn(address_cases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Copies take whole host spans where they can; across an edge they must land where byte
-// by byte access puts them.
-TEST(MemoryCopies, AcrossEveryEdge) {
-    TestMachine machine;
-    const uint16_t window = emulated::window_segment();
-    const FarPtr starts[] = {
-        make_far(0xFFFF, 0x0008),                                  // across 1 MiB
-        make_far(0x3000, 0xFFF8),                                  // the offset wraps in its segment
-        make_far(static_cast<uint16_t>(window - 8), 0x0078),       // into the window from below
-        make_far(window, 0xFFF8),                                  // the window's last bytes, then its first
-        make_far(window, 0x0100),                                  // inside the window
-        make_far(static_cast<uint16_t>(window + 0x0FFF), 0x0078),  // out of the window's top
-    };
-    for (const FarPtr at : starts) {
-        uint8_t pattern[16];
-        for (uint8_t i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<uint8_t>(0x40 + i + at.offset);
-        emulated::copy_in(at, pattern, sizeof pattern);
-        for (uint16_t i = 0; i < sizeof pattern; ++i) {
-            EXPECT_EQ(emulated::read8(at.advanced(i).linear()), pattern[i]) << at.segment << ":" << at.offset << "+" << i;
+// Host memory is in runs: the data segment's 64 KiB lie in the near-data window, apart
+// from the rest, and the memory ends at 1 MiB. Copies, searches and file transfers take
+// whole runs where they can; across an edge they must land where byte by byte access
+// puts them. Each start is 8 bytes before an edge.
+struct EdgeCase {
+    const char* name;
+    FarPtr (*start)(uint16_t window);
+};
+
+constexpr EdgeCase edge_cases[] = {
+    {"across_1_MiB", [](uint16_t) { return make_far(0xFFFF, 0x0008); }},
+    {"the_offset_wraps_in_its_segment", [](uint16_t) { return make_far(0x3000, 0xFFF8); }},
+    {"into_the_window_from_below", [](uint16_t w) { return make_far(static_cast<uint16_t>(w - 8), 0x0078); }},
+    {"the_windows_last_bytes_then_its_first", [](uint16_t w) { return make_far(w, 0xFFF8); }},
+    {"inside_the_window", [](uint16_t w) { return make_far(w, 0x0100); }},
+    {"out_of_the_windows_top", [](uint16_t w) { return make_far(static_cast<uint16_t>(w + 0x0FFF), 0x0078); }},
+};
+
+class MemoryEdges : public testing::TestWithParam<EdgeCase> {
+protected:
+    static constexpr uint16_t SIZE = 16;
+    TestMachine machine_;
+    FarPtr at_ = GetParam().start(emulated::window_segment());
+
+    void expect_bytes(const uint8_t* pattern) {
+        for (uint16_t i = 0; i < SIZE; ++i) {
+            EXPECT_EQ(emulated::read8(at_.advanced(i).linear()), pattern[i]) << "byte " << i;
         }
-        uint8_t back[16] = {};
-        emulated::copy_out(back, at, sizeof back);
-        EXPECT_EQ(std::memcmp(back, pattern, sizeof back), 0);
     }
-    platform::far_write8(make_far(window, 0x0123), 0x77);
-    EXPECT_EQ(static_cast<uint8_t>(emulated::window_base()[0x123]), 0x77) << "the window is the data segment";
+};
+
+TEST_P(MemoryEdges, CopiesLandAsBytesDo) {
+    uint8_t pattern[SIZE];
+    for (uint8_t i = 0; i < SIZE; ++i) pattern[i] = static_cast<uint8_t>(0x40 + i + at_.offset);
+    emulated::copy_in(at_, pattern, SIZE);
+    expect_bytes(pattern);
+    uint8_t back[SIZE] = {};
+    emulated::copy_out(back, at_, SIZE);
+    EXPECT_EQ(std::memcmp(back, pattern, SIZE), 0);
+}
+
+TEST_P(MemoryEdges, SearchesFindBytesPastTheEdge) {
+    for (uint16_t i = 0; i < SIZE + 1; ++i) platform::far_write8(at_.advanced(i), 0x11);
+    platform::far_write8(at_.advanced(10), 0x22);
+    platform::far_write8(at_.advanced(11), 0x22);
+    EXPECT_EQ(platform::far_find(at_, 0x22, SIZE), 10);
+    EXPECT_EQ(platform::far_find(at_, 0x33, SIZE), SIZE);
+    EXPECT_EQ(platform::far_find_pair(at_, 0x22, SIZE), 10);
+    EXPECT_EQ(platform::far_find_pair(at_, 0x11, 0), 0);
+}
+
+// A file opened for reading alone is read from its mapping; a write takes the bytes from
+// the segment as they are.
+TEST_P(MemoryEdges, FileTransfersLandAsBytesDo) {
+    const std::string bytes = "0123456789ABCDEF";
+    FILE* file = std::fopen(machine_.host_path("EDGE.BIN").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(bytes.c_str(), file);
+    std::fclose(file);
+    const Reply opened = dos_open("EDGE.BIN", 0);
+    ASSERT_FALSE(opened.carry);
+    const Reply read = dos({.ax = 0x3F00, .bx = opened.ax(), .cx = SIZE, .dx = at_.offset, .ds = at_.segment});
+    EXPECT_EQ(read.ax(), SIZE);
+    expect_bytes(reinterpret_cast<const uint8_t*>(bytes.data()));
+    dos_close(opened.ax());
+
+    const Reply created = dos_create("COPY.BIN");
+    ASSERT_FALSE(created.carry);
+    const Reply written = dos({.ax = 0x4000, .bx = created.ax(), .cx = SIZE, .dx = at_.offset, .ds = at_.segment});
+    EXPECT_EQ(written.ax(), SIZE);
+    dos_close(created.ax());
+    std::string copied(SIZE, '\0');
+    file = std::fopen(machine_.host_path("COPY.BIN").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fread(copied.data(), 1, SIZE, file), SIZE);
+    std::fclose(file);
+    EXPECT_EQ(copied, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, MemoryEdges, testing::ValuesIn(edge_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MemoryWindow, IsTheDataSegment) {
+    TestMachine machine;
+    platform::far_write8(make_far(emulated::window_segment(), 0x0123), 0x77);
+    EXPECT_EQ(static_cast<uint8_t>(emulated::window_base()[0x123]), 0x77);
 }
 
 // ---- Vectors ---------------------------------------------------------------------------

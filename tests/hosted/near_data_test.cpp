@@ -33,6 +33,12 @@ void place_near(uint16_t offset, const char* text) {
 
 TEST(NearWrap, TextsRunPastFFFFhOntoOffset0) {
     TestMachine machine;
+    // Bytes the machine holds before the first text runs past FFFFh, which may change how
+    // the host holds its memory: they must all be there after it.
+    const FarPtr outside = make_far(0x5000, 0x0010);
+    const FarPtr inside = make_far(platform::data_segment(), 0x8000);
+    platform::far_write8(outside, 0xA1);
+    platform::far_write8(inside, 0xB2);
     place_near(0xFFF8, "wrapped text");
     const char* text = platform::near_pointer<const char>(0xFFF8);
     platform::NearBuffer<64> out;
@@ -45,6 +51,13 @@ TEST(NearWrap, TextsRunPastFFFFhOntoOffset0) {
     place_near(0xFFFE, "-7f");
     EXPECT_EQ(parse_decimal(platform::near_pointer<const char>(0xFFFE)), -7);
     EXPECT_EQ(platform::near_offset(text + 10), 0x0002) << "a pointer past FFFFh names offset 2";
+
+    EXPECT_EQ(platform::far_read8(outside), 0xA1);
+    EXPECT_EQ(platform::far_read8(inside), 0xB2);
+    EXPECT_EQ(*platform::near_pointer<uint8_t>(0x8000), 0xB2);
+    platform::far_write8(inside, 0xC3);
+    EXPECT_EQ(*platform::near_pointer<uint8_t>(0x8000), 0xC3) << "the window is still the data segment";
+    EXPECT_EQ(platform::near_pointer<uint8_t>(0x8000)[0x10000], 0xC3) << "and so is its second view";
 }
 
 // Programs run one after the other in one PC, each changing the library's statics.

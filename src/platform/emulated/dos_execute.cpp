@@ -125,23 +125,28 @@ uint16_t build_environment(uint16_t owner) {
     }
     const uint32_t size = ENVIRONMENT_PARAGRAPHS * 16u;
     const uint32_t reserved = 1 + 2 + text_size(path);
-    uint8_t* block = byte_at(static_cast<uint32_t>(segment) << 4);  // 2 KiB in one piece
+    // Made here, then copied in: the block need not be one run of host memory.
+    uint8_t block[ENVIRONMENT_PARAGRAPHS * 16u];
     const char* const* texts = config.environment != nullptr ? config.environment : environ;
     uint32_t at = copy_whole_list(block, texts, size - reserved);
     if (at == NOT_WHOLE) at = copy_texts_that_fit(block, texts, size - reserved);
     if (at == 0) block[at++] = 0;  // an empty list still has its end
     block[at++] = 0;
-    if (config.dos_major < 3) return segment;  // DOS 2 puts no count and no path
-    block[at++] = 1;
-    block[at++] = 0;
-    std::memcpy(block + at, path, text_size(path));
+    if (config.dos_major >= 3) {  // DOS 2 puts no count and no path
+        block[at++] = 1;
+        block[at++] = 0;
+        std::memcpy(block + at, path, text_size(path));
+        at += text_size(path);
+    }
+    copy_in(make_far(segment, 0), block, at);
     return segment;
 }
 
 // PSP: INT 20h at 0, the top of memory at 2, the environment at 2Ch, the tail from 80h.
 void build_psp(uint16_t psp, uint16_t end, uint16_t environment, int argc, const char* const* argv) {
     const uint32_t at = static_cast<uint32_t>(psp) << 4;
-    std::memset(byte_at(at), 0, 0x100);
+    constexpr uint8_t zeros[0x100] = {};
+    copy_in(make_far(psp, 0), zeros, sizeof zeros);
     write8(at, 0xCD);
     write8(at + 1, 0x20);
     write16(at + 2, end);

@@ -9,6 +9,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/emulated/host_signals.h"
 #include "platform/emulated/mapped_copy.h"
 #include "platform/emulated/pc_memory.h"
 
@@ -54,26 +55,12 @@ void on_bus(int signal, siginfo_t* info, void* context) {
         at = static_cast<greg_t>(reinterpret_cast<uintptr_t>(rig_copy_mapped_cut));
         return;
     }
-    if ((earlier_bus.sa_flags & SA_SIGINFO) != 0) return earlier_bus.sa_sigaction(signal, info, context);
-    if (earlier_bus.sa_handler != SIG_DFL && earlier_bus.sa_handler != SIG_IGN) return earlier_bus.sa_handler(signal);
-    sigaction(SIGBUS, &earlier_bus, nullptr);  // the fault happens again and does what it did before
-}
-
-bool take(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* earlier) {
-    struct sigaction now {};
-    sigaction(signal, nullptr, &now);
-    if ((now.sa_flags & SA_SIGINFO) != 0 && now.sa_sigaction == handler) return true;
-    if (earlier == nullptr && ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL)) return false;
-    struct sigaction ours {};
-    ours.sa_sigaction = handler;
-    ours.sa_flags = SA_SIGINFO | SA_RESTART | SA_NODEFER;
-    sigemptyset(&ours.sa_mask);
-    return sigaction(signal, &ours, earlier) == 0;
+    pass_on(signal, info, context, earlier_bus);
 }
 
 bool handlers_ours() {
     static bool taken = false;
-    if (!taken) taken = take(watch_signal(), on_event, nullptr) && take(SIGBUS, on_bus, &earlier_bus);
+    if (!taken) taken = take_signal(watch_signal(), on_event, nullptr) && take_signal(SIGBUS, on_bus, &earlier_bus);
     return taken;
 }
 
@@ -146,18 +133,28 @@ bool try_to_map(FileCache& cache) {
 // True when the mapping may serve now.
 bool serving(FileCache& cache) { return fresh(cache) || serving_after_change(cache); }
 
-// A copy whose bytes run past the end of the segment goes on at its offset 0; false when
-// the file was cut under the copy.
+// One copy per run of host memory from `linear`; false when the file was cut under one.
+bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t at = (linear + done) & (MEMORY_SIZE - 1);
+        const uint32_t run = run_length(at, count - done);
+        if (rig_copy_mapped(byte_at(at), from + done, run) != 0) return false;
+        done += run;
+    }
+    return true;
+}
+
+// A copy whose bytes run past the end of the segment goes on at its offset 0.
 [[gnu::noinline]] bool copy_across_wrap(FarPtr into, const uint8_t* from, uint32_t count) {
     const uint32_t first = SEGMENT_SIZE - into.offset;
-    return rig_copy_mapped(byte_at(into.linear()), from, first) == 0 &&
-           rig_copy_mapped(byte_at(make_far(into.segment, 0).linear()), from + first, count - first) == 0;
+    return copy_in_runs(into.linear(), from, first) &&
+           copy_in_runs(make_far(into.segment, 0).linear(), from + first, count - first);
 }
 
 // Copies from the mapping into the segment; false when the file was cut under the copy.
 bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
     if (into.offset + count > SEGMENT_SIZE) return copy_across_wrap(into, from, count);
-    return rig_copy_mapped(byte_at(into.linear()), from, count) == 0;
+    return copy_in_runs(into.linear(), from, count);
 }
 
 [[gnu::noinline]] bool cut_under_copy(FileCache& cache) {

@@ -26,18 +26,20 @@ uint16_t image_end_segment() { return emulated::current_process().image_end; }
     std::abort();
 }
 
-// Sixteen candidates at a time while the bytes they need lie before the offset wraps, the
-// rest one by one.
+// Sixteen candidates at a time while the bytes they need lie in one run of host memory
+// before the offset wraps, the rest one by one.
 uint16_t far_find_pair(FarPtr at, uint8_t byte, uint16_t count) {
-    const uint8_t* run = emulated::byte_at(at.linear());
     const uint32_t before_wrap = emulated::SEGMENT_SIZE - at.offset;
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
     // Candidates index to index + 15 need bytes up to index + 16.
-    const uint32_t whole_runs = std::min<uint32_t>(count, before_wrap - 1) / 16 * 16;
+    const uint32_t wanted = std::min<uint32_t>(count, before_wrap - 1) / 16 * 16;
+    const uint32_t linear = at.linear() & (emulated::MEMORY_SIZE - 1);
+    const uint32_t whole_runs = (emulated::run_length(linear, wanted + 1) - 1) / 16 * 16;
+    const uint8_t* run = emulated::byte_at(linear);
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(byte));
     uint32_t index = 0;
     for (; index < whole_runs; index += 16) {
-        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + index)), wanted);
-        const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + index + 1)), wanted);
+        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + index)), pattern);
+        const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + index + 1)), pattern);
         if (const int both = _mm_movemask_epi8(_mm_and_si128(first, second))) return static_cast<uint16_t>(index + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(both))));
     }
     for (; index < count; ++index) {

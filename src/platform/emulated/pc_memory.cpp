@@ -6,78 +6,179 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/emulated/host_signals.h"
 #include "platform/emulated/mapped_copy.h"
 
-// The near-data window, from its linker script: the data segment's 64 KiB, then room for
-// a second view of them, so that a near text running past offset FFFFh goes on at offset
-// 0 as on the 8086.
-extern "C" char __rig_window_start[];
+// The end of the linked near data in the window, from its linker script.
 extern "C" char __rig_window_used[];
 
 namespace rig::emulated {
 
 namespace memory_layout {
 uint8_t* memory = nullptr;
-uint32_t window_linear = 0;
+uint32_t window_linear = NOT_SHOWN;
 }  // namespace memory_layout
 
 namespace {
 
 using memory_layout::memory;
+using memory_layout::NOT_SHOWN;
+using memory_layout::window_linear;
 
 // Where the window waits while no program is loaded: upper memory, outside the arena.
 constexpr uint16_t PARKING_SEGMENT = 0xE000;
+constexpr int READ_WRITE = PROT_READ | PROT_WRITE;
 
 // The near data as the linker left it (relocated, not yet changed by anyone), for every
 // load. Zero pages until the copy before main: only the pages it fills are ever touched.
 alignas(4096) uint8_t linked_image[SEGMENT_SIZE];
-// The window shows no segment yet: it holds the near data as the linker left it, until a
-// program is loaded or someone asks which segment it shows.
-constexpr uint32_t NOT_SHOWN = 0;
-using memory_layout::window_linear;
+// The window shows no segment (NOT_SHOWN) at first: it holds the near data as the linker
+// left it, until a program is loaded or someone asks which segment it shows.
 bool memory_untouched = true;  // no boot has used the memory yet: it is all zero
 uint16_t sp = STACK_TOP;
 
-uint32_t used_bytes() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
+// How the window holds the data segment's bytes.
+// - Private pages, at first: the memory and the window are private host memory. Showing a
+//   segment moves its pages out of the memory into the window, and moves them back when
+//   the window shows another; meanwhile every access to them goes to the window, and
+//   their place in the memory is held by pages no access may touch. A run then uses no
+//   shared memory, whose every page the host makes dear. The second view cannot be made
+//   of private pages, so it too is a page range no access may touch.
+// - Shared pages, from the first touch of the second view on (a near text running past
+//   offset FFFFh): the memory becomes shared, and the window and the second view are both
+//   views of the segment's pages, which stay in the memory.
+bool shared = false;
 
-// A second view at `at` of the 64 KiB of the PC's memory from `linear`: the same pages.
-void alias(uint32_t linear, void* at) {
-    if (mremap(memory + linear, 0, SEGMENT_SIZE, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+uint32_t used_bytes() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
+char* second_view() { return __rig_window_start + SEGMENT_SIZE; }
+
+void* map_anonymous(void* at, size_t size, int protection, int sharing) {
+    const int fixed = at != nullptr ? MAP_FIXED : 0;
+    void* mapped = mmap(at, size, protection, sharing | MAP_ANONYMOUS | fixed, -1, 0);
+    if (mapped == MAP_FAILED) fatal("cannot map the PC's memory");
+    return mapped;
+}
+
+// The pages at `from` moved to `to` (size 0: a second view of shared pages at `to`).
+void remap(void* from, size_t size, void* to) {
+    if (mremap(from, size, SEGMENT_SIZE, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED) {
         fatal("cannot map the PC's memory");
     }
 }
 
+void show_shared(uint32_t linear) {
+    remap(memory + linear, 0, __rig_window_start);
+    remap(memory + linear, 0, second_view());
+}
+
+void on_segv(int signal, siginfo_t* info, void* context);
+struct sigaction earlier_segv {};
+
+// At exit, zeros that may be read: a leak checker reads all of the program's data then,
+// the window's room included, and would fault on a range no access may touch.
+void second_view_readable() {
+    if (!shared) map_anonymous(second_view(), SEGMENT_SIZE, PROT_READ, MAP_PRIVATE | MAP_NORESERVE);
+}
+
+void show_private(uint32_t linear) {
+    if (window_linear != NOT_SHOWN) {
+        remap(__rig_window_start, SEGMENT_SIZE, memory + window_linear);
+    } else {
+        map_anonymous(second_view(), SEGMENT_SIZE, PROT_NONE, MAP_PRIVATE | MAP_NORESERVE);
+        if (!take_signal(SIGSEGV, on_segv, &earlier_segv)) fatal("cannot take SIGSEGV for the second view");
+        std::atexit(second_view_readable);
+    }
+    remap(memory + linear, SEGMENT_SIZE, __rig_window_start);
+    // Held, so that no other mapping of the process lands where the pages come back to.
+    map_anonymous(memory + linear, SEGMENT_SIZE, PROT_NONE, MAP_PRIVATE | MAP_NORESERVE);
+}
+
 void show_in_window(uint32_t linear) {
-    alias(linear, __rig_window_start);
-    alias(linear, __rig_window_start + SEGMENT_SIZE);
+    if (shared) {
+        show_shared(linear);
+    } else {
+        show_private(linear);
+    }
     window_linear = linear;
 }
 
-// The window's bytes as a whole, statics and the padding between them alike.
-void copy_window(void* to, const void* from, uint32_t count) { rig_copy_mapped(to, from, count); }
+// A copy no sanitizer watches: the window's bytes as a whole, statics and the padding
+// between them alike.
+void plain_copy(void* to, const void* from, uint32_t count) { rig_copy_mapped(to, from, count); }
 
-// Before main: the memory, shared so that the window and the wrap can be second views of
-// it (anonymous: no host file, so no file size limit applies), and the near data as
-// linked kept aside from the stack's top on (the stack is no linked data).
+// The pages of [from, from + size) that hold anything, copied to the same place under `to`.
+void copy_present(uint8_t* to, const uint8_t* from, uint32_t size) {
+    const auto page = static_cast<uint32_t>(getpagesize());
+    unsigned char present[MEMORY_SIZE / 4096];
+    if (size / page > sizeof present || mincore(const_cast<uint8_t*>(from), size, present) != 0) {
+        plain_copy(to, from, size);
+        return;
+    }
+    for (uint32_t i = 0; i < size / page; ++i) {
+        if ((present[i] & 1) != 0) plain_copy(to + i * page, from + i * page, page);
+    }
+}
+
+// From private pages to shared ones, in place: the memory's bytes copied into new shared
+// memory, which then takes the memory's addresses, and the window shown from it.
+void share_pages() {
+    auto* pages = static_cast<uint8_t*>(map_anonymous(nullptr, MEMORY_SIZE, READ_WRITE, MAP_SHARED));
+    if (window_linear == NOT_SHOWN) {
+        copy_present(pages, memory, MEMORY_SIZE);
+    } else {
+        copy_present(pages, memory, window_linear);
+        const uint32_t past = window_linear + SEGMENT_SIZE;
+        copy_present(pages + past, memory + past, MEMORY_SIZE - past);
+        copy_present(pages + window_linear, reinterpret_cast<uint8_t*>(__rig_window_start), SEGMENT_SIZE);
+    }
+    if (mremap(pages, MEMORY_SIZE, MEMORY_SIZE, MREMAP_MAYMOVE | MREMAP_FIXED, memory) == MAP_FAILED) {
+        fatal("cannot map the PC's memory");
+    }
+    shared = true;
+    if (window_linear != NOT_SHOWN) show_shared(window_linear);
+}
+
+// A touch of the second view while it is no view: the pages become shared, and the access
+// is made again, now of the segment's bytes. Any other fault goes where it went before.
+void on_segv(int signal, siginfo_t* info, void* context) {
+    const uintptr_t into = reinterpret_cast<uintptr_t>(info->si_addr) - reinterpret_cast<uintptr_t>(second_view());
+    if (!shared && window_linear != NOT_SHOWN && into < SEGMENT_SIZE) return share_pages();
+    pass_on(signal, info, context, earlier_segv);
+}
+
+// Before main: the memory, and the near data as linked kept aside from the stack's top on
+// (the stack is no linked data).
 [[gnu::constructor]] void set_up_memory() {
     if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(getpagesize()) != 0) {
         fatal("the near-data window does not start on a host page");
     }
-    void* mapped = mmap(nullptr, MEMORY_SIZE + SEGMENT_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) fatal("cannot map the PC's memory");
-    memory = static_cast<uint8_t*>(mapped);
-    alias(0, memory + MEMORY_SIZE);
-    copy_window(linked_image + STACK_TOP, __rig_window_start + STACK_TOP, used_bytes() - STACK_TOP);
+    memory = static_cast<uint8_t*>(map_anonymous(nullptr, MEMORY_SIZE, READ_WRITE, MAP_PRIVATE));
+    plain_copy(linked_image + STACK_TOP, __rig_window_start + STACK_TOP, used_bytes() - STACK_TOP);
 }
 
 // Parked where no program is: the window's bytes as they are now go with it.
 void park_window() {
     const uint32_t parking = static_cast<uint32_t>(PARKING_SEGMENT) << 4;
-    copy_window(memory + parking, __rig_window_start, used_bytes());
+    plain_copy(memory + parking, __rig_window_start, used_bytes());
     show_in_window(parking);
 }
 
+// All zero again, without touching the pages.
+void clear_pages() {
+    if (shared) {
+        if (madvise(memory, MEMORY_SIZE, MADV_REMOVE) != 0) std::memset(memory, 0, MEMORY_SIZE);
+        return;
+    }
+    // Private pages: the memory's, and the window's.
+    madvise(memory, MEMORY_SIZE, MADV_DONTNEED);
+    if (window_linear != NOT_SHOWN) madvise(__rig_window_start, SEGMENT_SIZE, MADV_DONTNEED);
+}
+
 }  // namespace
+
+void share_memory() {
+    if (!shared) share_pages();
+}
 
 [[noreturn]] void fatal(const char* what) {
     std::fprintf(stderr, "emulated PC: %s\n", what);
@@ -115,8 +216,8 @@ void clear_memory() {
     if (memory_untouched) {
         memory_untouched = false;
         if (window_linear == NOT_SHOWN) return;
-    } else if (madvise(memory, MEMORY_SIZE, MADV_REMOVE) != 0) {
-        std::memset(memory, 0, MEMORY_SIZE);
+    } else {
+        clear_pages();
     }
     show_in_window(static_cast<uint32_t>(PARKING_SEGMENT) << 4);
     load_window_image();
@@ -140,7 +241,7 @@ uint32_t window_used() { return used_bytes(); }
 
 // As DOS reads an image from its file.
 void load_window_image() {
-    std::memcpy(memory + window_linear + STACK_TOP, linked_image + STACK_TOP, used_bytes() - STACK_TOP);
+    plain_copy(__rig_window_start + STACK_TOP, linked_image + STACK_TOP, used_bytes() - STACK_TOP);
 }
 
 uint16_t stack_pointer() { return sp; }

@@ -1,38 +1,26 @@
 // The emulated PC's memory: 1 MiB, linear address = segment x 16 + offset, wrapping at
-// 1 MiB as on an 8086. It is one shared host mapping; the data segment's 64 KiB are mapped
-// a second time over the program's near-data window (its statics, constant texts and
-// stack, placed there by the linker), so the window is those bytes of the PC's memory and
-// not a copy of them. Every access sees the same byte whichever way it comes.
+// 1 MiB as on an 8086; the data segment now shown lies in the program's near-data window
+// (memory_layout.h). Every access sees the same byte whichever way it comes.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/emulated/memory_layout.h"
 #include "platform/far_ptr.h"
 
 namespace rig::emulated {
 
-inline constexpr uint32_t MEMORY_SIZE = 0x100000;
-inline constexpr uint32_t SEGMENT_SIZE = 0x10000;
-
-namespace memory_layout {
-// MEMORY_SIZE bytes, followed by a second mapping of the first 64 KiB: a transfer that
-// crosses the 1 MiB wrap stays one piece of host memory.
-extern uint8_t* memory;
-// Where the near-data window shows the data segment; 0 while it shows none.
-extern uint32_t window_linear;
-}  // namespace memory_layout
-
-inline uint8_t* byte_at(uint32_t linear) { return memory_layout::memory + (linear & (MEMORY_SIZE - 1)); }
 inline uint8_t read8(uint32_t linear) { return *byte_at(linear); }
 inline void write8(uint32_t linear, uint8_t value) { *byte_at(linear) = value; }
 uint16_t read16(uint32_t linear);
 void write16(uint32_t linear, uint16_t value);
 
-// The host bytes behind `count` bytes from `at`, when the offset does not wrap inside them;
-// else null. Inline: every raise and every transfer asks.
+// The host bytes behind `count` bytes from `at`, when the offset does not wrap inside them
+// and they are one run of host memory; else null. Inline: every raise and every transfer
+// asks.
 inline uint8_t* contiguous(FarPtr at, uint32_t count) {
     if (count == 0 || at.offset + count > SEGMENT_SIZE) return nullptr;
-    return byte_at(at.linear());
+    return run_at(at.linear(), count);
 }
 
 // Copies between host memory and a segment:offset, advancing the offset alone.
@@ -56,9 +44,12 @@ void place_window(uint16_t segment);
 uint16_t parked_window_segment();
 inline uint16_t window_segment() {
     const uint32_t linear = memory_layout::window_linear;
-    return linear != 0 ? static_cast<uint16_t>(linear >> 4) : parked_window_segment();
+    return linear != memory_layout::NOT_SHOWN ? static_cast<uint16_t>(linear >> 4) : parked_window_segment();
 }
 uint16_t data_segment_alignment();
+// From now on the window and its second view are views of shared pages, as they become
+// anyway at the first touch of the second view. For tests that run all cases that way.
+void share_memory();
 char* window_base();
 // How much of the data segment the linked near data occupies, the stack (0-146Fh) included.
 uint32_t window_used();

@@ -1,0 +1,18 @@
+// Host signals the emulated PC takes for itself (a fault it resolves, an event it waits
+// for), passing on what is not its own to whoever had the signal before.
+#pragma once
+
+#include <csignal>
+
+namespace rig::emulated {
+
+// Takes `signal` for `handler`, which has it already or else gets it, what was there kept
+// in `earlier`. With `earlier` null it is taken only while nobody else handles it.
+bool take_signal(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* earlier);
+
+// A signal that is not ours goes where it went before: to the earlier handler, or, when
+// that was the default, the default is put back, so that a fault happens again and does
+// what it did before.
+void pass_on(int signal, siginfo_t* info, void* context, const struct sigaction& earlier);
+
+}  // namespace rig::emulated
