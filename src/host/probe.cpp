@@ -26,8 +26,6 @@ uint8_t task_manager_id = 0;
 namespace {
 
 constexpr uint8_t DOS = 0x21;
-constexpr uint8_t MULTIPLEX = 0x2F;
-constexpr uint8_t HOST_SERVICES = 0xFF;
 constexpr uint8_t HOST_FA = 0xFA;
 constexpr uint8_t MINOR_127 = 127;
 constexpr uint8_t INSTALLED = 0xFF;

@@ -16,6 +16,11 @@ inline constexpr uint16_t TASK_MANAGER_DX = 0x5247;
 
 inline constexpr uint16_t MACHINE_NAME_SIZE = 16;
 
+// The interrupts the probe and the waits ask: the multiplex (task manager) and the
+// minor-127 host's services.
+inline constexpr uint8_t MULTIPLEX = 0x2F;
+inline constexpr uint8_t HOST_SERVICES = 0xFF;
+
 // The host description: all zero at load.
 extern uint16_t delay_method;  // 0 busy-wait, 1 the task manager, 2 the minor-127 host
 extern uint16_t probe_flag_a;

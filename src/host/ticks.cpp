@@ -11,8 +11,6 @@ uint32_t midnight_ticks = 0;
 namespace {
 
 constexpr uint8_t BIOS_CLOCK = 0x1A;
-constexpr uint8_t MULTIPLEX = 0x2F;
-constexpr uint8_t HOST_SERVICES = 0xFF;
 constexpr uint16_t HOST_WAIT = 0x003F;
 constexpr uint8_t TASK_MANAGER_WAIT = 0x02;
 
