@@ -29,10 +29,14 @@ SECTIONS {
   rig_data : {
     *(rig_data)
     *(.data .data.* .gnu.linkonce.d.*)
-    *(.bss .bss.* .gnu.linkonce.b.* COMMON)
   }
   rig_text : {
     *(rig_text)
     *(.rodata .rodata.* .gnu.linkonce.r.*)
+  }
+  /* Zero as linked: a load clears these pages rather than copying them. */
+  rig_zero : {
+    *(rig_zero)
+    *(.bss .bss.* .gnu.linkonce.b.* COMMON)
   }
 }

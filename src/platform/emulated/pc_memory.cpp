@@ -9,7 +9,11 @@
 #include "platform/emulated/host_signals.h"
 #include "platform/emulated/mapped_copy.h"
 
-// The end of the linked near data in the window, from its linker script.
+// From the window's linker script: where the near data with values ends, where the near
+// data that is zero as linked starts (on a host page; between them lies no static), and
+// where the linked near data ends (on a host page).
+extern "C" char __rig_window_values[];
+extern "C" char __rig_window_zero[];
 extern "C" char __rig_window_used[];
 
 namespace rig::emulated {
@@ -32,6 +36,9 @@ constexpr int READ_WRITE = PROT_READ | PROT_WRITE;
 // The near data as the linker left it (relocated, not yet changed by anyone), for every
 // load. Zero pages until the copy before main: only the pages it fills are ever touched.
 alignas(4096) uint8_t linked_image[SEGMENT_SIZE];
+// Where the bytes kept into the linked image since (the near texts) end, when they end past
+// the near data that is zero as linked begins; else 0.
+uint32_t kept_end = 0;
 // The window shows no segment (NOT_SHOWN) at first: it holds the near data as the linker
 // left it, until a program is loaded or someone asks which segment it shows.
 bool memory_untouched = true;  // no boot has used the memory yet: it is all zero
@@ -50,6 +57,8 @@ uint16_t sp = STACK_TOP;
 bool shared = false;
 
 uint32_t used_bytes() { return static_cast<uint32_t>(__rig_window_used - __rig_window_start); }
+uint32_t values_end() { return static_cast<uint32_t>(__rig_window_values - __rig_window_start); }
+uint32_t zero_from() { return static_cast<uint32_t>(__rig_window_zero - __rig_window_start); }
 char* second_view() { return __rig_window_start + SEGMENT_SIZE; }
 
 void* map_anonymous(void* at, size_t size, int protection, int sharing) {
@@ -146,14 +155,14 @@ void on_segv(int signal, siginfo_t* info, void* context) {
     pass_on(signal, info, context, earlier_segv);
 }
 
-// Before main: the memory, and the near data as linked kept aside from the stack's top on
-// (the stack is no linked data).
+// Before main: the memory, and the near data with values kept aside from the stack's top
+// on (the stack is no linked data).
 [[gnu::constructor]] void set_up_memory() {
     if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(getpagesize()) != 0) {
         fatal("the near-data window does not start on a host page");
     }
     memory = static_cast<uint8_t*>(map_anonymous(nullptr, MEMORY_SIZE, READ_WRITE, MAP_PRIVATE));
-    plain_copy(linked_image + STACK_TOP, __rig_window_start + STACK_TOP, used_bytes() - STACK_TOP);
+    plain_copy(linked_image + STACK_TOP, __rig_window_start + STACK_TOP, values_end() - STACK_TOP);
 }
 
 // Parked where no program is: the window's bytes as they are now go with it.
@@ -183,13 +192,6 @@ void share_memory() {
 [[noreturn]] void fatal(const char* what) {
     std::fprintf(stderr, "emulated PC: %s\n", what);
     std::abort();
-}
-
-uint16_t read16(uint32_t l) { return static_cast<uint16_t>(read8(l) | (read8(l + 1) << 8)); }
-
-void write16(uint32_t l, uint16_t value) {
-    write8(l, static_cast<uint8_t>(value));
-    write8(l + 1, static_cast<uint8_t>(value >> 8));
 }
 
 void copy_in(FarPtr destination, const void* source, uint32_t count) {
@@ -239,9 +241,16 @@ uint16_t parked_window_segment() {
 char* window_base() { return __rig_window_start; }
 uint32_t window_used() { return used_bytes(); }
 
-// As DOS reads an image from its file.
+// As DOS reads an image from its file: the near data with values copied, the pages that
+// are zero as linked cleared (no page is touched for it), then what was kept among them
+// since.
 void load_window_image() {
-    plain_copy(__rig_window_start + STACK_TOP, linked_image + STACK_TOP, used_bytes() - STACK_TOP);
+    const uint32_t zero = zero_from();
+    plain_copy(__rig_window_start + STACK_TOP, linked_image + STACK_TOP, values_end() - STACK_TOP);
+    if (madvise(__rig_window_start + zero, used_bytes() - zero, shared ? MADV_REMOVE : MADV_DONTNEED) != 0) {
+        fatal("cannot clear the near data that is zero as linked");
+    }
+    if (kept_end > zero) plain_copy(__rig_window_start + zero, linked_image + zero, kept_end - zero);
 }
 
 uint16_t stack_pointer() { return sp; }
@@ -260,6 +269,7 @@ void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & 
 
 void keep_in_linked_image(uint16_t offset, const void* bytes, uint16_t count) {
     std::memcpy(linked_image + offset, bytes, count);
+    if (offset + count > zero_from() && offset + count > kept_end) kept_end = offset + count;
 }
 
 }  // namespace rig::emulated

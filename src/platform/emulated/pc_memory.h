@@ -12,8 +12,23 @@ namespace rig::emulated {
 
 inline uint8_t read8(uint32_t linear) { return *byte_at(linear); }
 inline void write8(uint32_t linear, uint8_t value) { *byte_at(linear) = value; }
-uint16_t read16(uint32_t linear);
-void write16(uint32_t linear, uint16_t value);
+
+// Runs of host memory end on host page boundaries: only a word that starts on a page's
+// last byte has its two bytes apart. Inline: the arena's walks read words all the time.
+inline bool word_in_one_run(uint32_t linear) { return (linear & 0xFFF) != 0xFFF; }
+
+inline uint16_t read16(uint32_t linear) {
+    if (!word_in_one_run(linear)) return static_cast<uint16_t>(read8(linear) | (read8(linear + 1) << 8));
+    const uint8_t* bytes = byte_at(linear);
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+inline void write16(uint32_t linear, uint16_t value) {
+    uint8_t* low = byte_at(linear);
+    uint8_t* high = word_in_one_run(linear) ? low + 1 : byte_at(linear + 1);
+    *low = static_cast<uint8_t>(value);
+    *high = static_cast<uint8_t>(value >> 8);
+}
 
 // The host bytes behind `count` bytes from `at`, when the offset does not wrap inside them
 // and they are one run of host memory; else null. Inline: every raise and every transfer
