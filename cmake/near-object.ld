@@ -34,9 +34,12 @@ SECTIONS {
     *(rig_text)
     *(.rodata .rodata.* .gnu.linkonce.r.*)
   }
-  /* Zero as linked: a load clears these pages rather than copying them. */
+  /* Zero as linked: a load clears these pages rather than copying them. The pool of near
+     texts after the statics, so that its first entries share a page with them. */
   rig_zero : {
-    *(rig_zero)
     *(.bss .bss.* .gnu.linkonce.b.* COMMON)
+  }
+  rig_pool : {
+    *(rig_pool)
   }
 }

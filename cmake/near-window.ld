@@ -14,6 +14,7 @@ SECTIONS {
     . = ALIGN(0x1000);
     __rig_window_zero = .;
     KEEP(*(rig_zero))
+    KEEP(*(rig_pool))
     . = ALIGN(0x1000);
     __rig_window_used = .;
     ASSERT(__rig_window_used - __rig_window_start <= 0x10000, "the near data does not fit the data segment");

@@ -10,10 +10,10 @@ namespace rig::platform {
 namespace {
 
 // Entries of a size word and the text's bytes, a size of 0 after the last. Near data of the
-// program (not the PC's state), so it is in the image every load copies; first among the
-// statics that are zero as linked, so that a load copies only the entries kept so far.
+// program (not the PC's state), so it is in the image every load copies; among the statics
+// that are zero as linked, of which a load copies only the entries kept so far.
 constexpr uint16_t POOL_SIZE = 0x1000;
-[[gnu::section("rig_zero")]] uint8_t near_text_pool[POOL_SIZE];
+[[gnu::section("rig_pool")]] uint8_t near_text_pool[POOL_SIZE];
 
 uint16_t entry_size(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] | (entry[1] << 8)); }
 

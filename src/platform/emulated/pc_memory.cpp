@@ -1,5 +1,6 @@
 #include "platform/emulated/pc_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +37,9 @@ constexpr int READ_WRITE = PROT_READ | PROT_WRITE;
 // The near data as the linker left it (relocated, not yet changed by anyone), for every
 // load. Zero pages until the copy before main: only the pages it fills are ever touched.
 alignas(4096) uint8_t linked_image[SEGMENT_SIZE];
-// Where the bytes kept into the linked image since (the near texts) end, when they end past
-// the near data that is zero as linked begins; else 0.
+// The span of the bytes kept into the linked image since (the near texts) among the near
+// data that is zero as linked; empty while there are none.
+uint32_t kept_begin = SEGMENT_SIZE;
 uint32_t kept_end = 0;
 // The window shows no segment (NOT_SHOWN) at first: it holds the near data as the linker
 // left it, until a program is loaded or someone asks which segment it shows.
@@ -250,7 +252,7 @@ void load_window_image() {
     if (madvise(__rig_window_start + zero, used_bytes() - zero, shared ? MADV_REMOVE : MADV_DONTNEED) != 0) {
         fatal("cannot clear the near data that is zero as linked");
     }
-    if (kept_end > zero) plain_copy(__rig_window_start + zero, linked_image + zero, kept_end - zero);
+    if (kept_end > kept_begin) plain_copy(__rig_window_start + kept_begin, linked_image + kept_begin, kept_end - kept_begin);
 }
 
 uint16_t stack_pointer() { return sp; }
@@ -269,7 +271,9 @@ void give_stack(uint16_t size) { sp = static_cast<uint16_t>(sp + ((size + 1u) & 
 
 void keep_in_linked_image(uint16_t offset, const void* bytes, uint16_t count) {
     std::memcpy(linked_image + offset, bytes, count);
-    if (offset + count > zero_from() && offset + count > kept_end) kept_end = offset + count;
+    if (offset < zero_from()) return;  // among the near data with values, which loads copy anyway
+    kept_begin = std::min<uint32_t>(kept_begin, offset);
+    kept_end = std::max<uint32_t>(kept_end, offset + count);
 }
 
 }  // namespace rig::emulated
