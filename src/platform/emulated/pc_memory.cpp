@@ -21,6 +21,8 @@ namespace rig::emulated {
 
 namespace memory_layout {
 uint8_t* memory = nullptr;
+// No segment at first: the window holds the near data as the linker left it, until a
+// program is loaded or someone asks which segment it shows.
 uint32_t window_linear = NOT_SHOWN;
 }  // namespace memory_layout
 
@@ -41,8 +43,6 @@ alignas(4096) uint8_t linked_image[SEGMENT_SIZE];
 // data that is zero as linked; empty while there are none.
 uint32_t kept_begin = SEGMENT_SIZE;
 uint32_t kept_end = 0;
-// The window shows no segment (NOT_SHOWN) at first: it holds the near data as the linker
-// left it, until a program is loaded or someone asks which segment it shows.
 bool memory_untouched = true;  // no boot has used the memory yet: it is all zero
 uint16_t sp = STACK_TOP;
 
