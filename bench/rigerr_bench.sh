@@ -1,8 +1,9 @@
 #!/bin/sh
 # The command as users run it, beside a floor: a static C program that writes the same 39
 # bytes to standard error with one write(2) and exits. Instructions (callgrind), calls to
-# malloc, peak resident memory and wall time (hyperfine, medians), and the size of
-# RIGERR.EXE's loaded image. Figures only: nothing here passes or fails on them.
+# malloc, peak resident memory, wall time (hyperfine, medians; and taking turns run by run)
+# and the size of RIGERR.EXE's loaded image. Figures only: nothing here passes or fails on
+# them.
 # rigerr_bench.sh RIGERR [RIGERR.EXE]
 set -eu
 rigerr=$1
@@ -73,6 +74,11 @@ print(f"wall (median) floor {statistics.median(floors) * 1e6:.0f} us  rigerr {st
       f"{statistics.median(ratios):.2f}x (rounds {ratios[0]:.2f}x to {ratios[-1]:.2f}x)")
 PY
 fi
+
+# Wall time again, the two taking turns at every run: 3000 runs each, medians.
+cc -O2 "$(dirname "$0")/take_turns.c" -o "$work/take_turns"
+set -- $("$work/take_turns" 3000 "$work/floor" "$rigerr 3 34")
+echo "wall (turns)  floor $1 us  rigerr $2 us  $3x (3000 runs each, taking turns run by run)"
 
 if [ -n "$dos_exe" ] && [ -f "$dos_exe" ]; then
     python3 - "$dos_exe" <<'PY'
