@@ -117,17 +117,13 @@ inline void far_write8(FarPtr at, uint8_t value) { *emulated::byte_at(at.linear(
 // Where `byte` is among `count` bytes from `linear`, one host search per run of host memory;
 // `count` when it is not there.
 inline uint32_t find_in_runs(uint32_t linear, uint8_t byte, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t at = (linear + done) & (emulated::MEMORY_SIZE - 1);
-        const uint32_t run = emulated::run_length(at, count - done);
-        const uint8_t* bytes = emulated::byte_at(at);
-        if (const void* hit = __builtin_memchr(bytes, byte, run)) {
-            return done + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - bytes);
-        }
-        done += run;
-    }
-    return count;
+    uint32_t found = count;
+    emulated::for_each_run(linear, count, [&](const uint8_t* bytes, uint32_t done, uint32_t run) {
+        const void* hit = __builtin_memchr(bytes, byte, run);
+        if (hit != nullptr) found = done + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - bytes);
+        return hit == nullptr;
+    });
+    return found;
 }
 
 // Up to offset FFFFh, then again from offset 0.

@@ -135,13 +135,9 @@ bool serving(FileCache& cache) { return fresh(cache) || serving_after_change(cac
 
 // One copy per run of host memory from `linear`; false when the file was cut under one.
 bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t at = (linear + done) & (MEMORY_SIZE - 1);
-        const uint32_t run = run_length(at, count - done);
-        if (rig_copy_mapped(byte_at(at), from + done, run) != 0) return false;
-        done += run;
-    }
-    return true;
+    return for_each_run(linear, count, [from](uint8_t* bytes, uint32_t done, uint32_t run) {
+        return rig_copy_mapped(bytes, from + done, run) == 0;
+    });
 }
 
 // A copy whose bytes run past the end of the segment goes on at its offset 0.

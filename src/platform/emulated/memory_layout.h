@@ -42,6 +42,19 @@ inline uint8_t* byte_at(uint32_t linear) {
     return memory_layout::memory + in_memory;
 }
 
+// `piece(host bytes, how many bytes came before them, how many)` for each run of host memory
+// in `count` bytes from `linear`, while it answers true; false when it stopped the walk.
+template <class Piece>
+inline bool for_each_run(uint32_t linear, uint32_t count, Piece piece) {
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t at = (linear + done) & (MEMORY_SIZE - 1);
+        const uint32_t run = run_length(at, count - done);
+        if (!piece(byte_at(at), done, run)) return false;
+        done += run;
+    }
+    return true;
+}
+
 // The host bytes of `count` bytes from `linear` when they are one run; else null.
 inline uint8_t* run_at(uint32_t linear, uint32_t count) {
     const uint32_t in_memory = linear & (MEMORY_SIZE - 1);
