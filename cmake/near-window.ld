@@ -10,14 +10,19 @@ SECTIONS {
     KEEP(*(rig_data))
     KEEP(*(rig_text))
     __rig_window_values = .;
-    /* librig's statics that are zero as linked, on pages of their own, which a load clears */
+    /* Zeros to the page's end: the file gives whole pages of the near data as it runs. */
     . = ALIGN(0x1000);
+  }
+  /* librig's statics that are zero as linked, on pages of their own, which a load clears */
+  .rig_window_zero (NOLOAD) : {
     __rig_window_zero = .;
     KEEP(*(rig_zero))
     KEEP(*(rig_pool))
     . = ALIGN(0x1000);
     __rig_window_used = .;
     ASSERT(__rig_window_used - __rig_window_start <= 0x10000, "the near data does not fit the data segment");
-    . = __rig_window_start + 0x20000;
+    . = __rig_window_start + 0x10000;
   }
+  /* The second view's room: no section of the program, so none of its mappings. */
+  . = __rig_window_start + 0x20000;
 } INSERT AFTER .data;

@@ -209,8 +209,7 @@ uint16_t load_process(int argc, const char* const* argv) {
     const uint16_t data = align_up(static_cast<uint16_t>(code + CODE_PARAGRAPHS), data_segment_alignment());
     const auto image_end = static_cast<uint16_t>(data + (window_used() + 15) / 16);
     if (image_end > end) fatal("no room for the program's image");
-    place_window(data);
-    load_window_image();
+    load_data_segment(data);
     reset_stack();
     process_now = {psp, code, image_end};
     return psp;

@@ -72,9 +72,10 @@ uint32_t window_used();
 inline constexpr uint16_t STACK_TOP = 0x1470;
 inline constexpr uint16_t STACK_BOTTOM = 0x0C70;
 
-// Copies the near data as linked (statics at their initial values, BSS zero) into the
-// data segment now shown, as DOS loads an image afresh from its file.
-void load_window_image();
+// The window shows the data segment at `segment`, which holds the near data as linked
+// (statics at their initial values, BSS zero), as DOS loads an image afresh from its file
+// over whatever that memory held.
+void load_data_segment(uint16_t segment);
 
 // The emulated stack pointer within the data segment.
 uint16_t stack_pointer();
