@@ -79,6 +79,66 @@ TEST(NearData, EachProgramLoadsItsOwn) {
     set_program(nullptr);
 }
 
+// The first load of a process, however the machine was used before it: the program finds
+// the library's statics as linked, and memory past its image keeps what it held.
+struct FirstLoad {
+    const char* name;
+    bool statics_changed;  // by the host, before the load
+    bool parked;           // the window asked for its segment before any program ran
+    bool memory_marked;    // the first byte of every page from 8000h to 9FFFFh written
+};
+
+constexpr FirstLoad first_loads[] = {
+    {"nothing_before", false, false, false},
+    {"statics_changed_before", true, false, false},
+    {"window_parked_and_statics_changed", true, true, false},
+    {"memory_past_the_image_holds_bytes", true, false, true},
+};
+
+class FirstLoadTest : public testing::TestWithParam<FirstLoad> {};
+
+constexpr uint8_t MARK = 0xA7;
+RIG_NEAR uint16_t near_value = 0x1357;
+uint16_t loaded_data = 0;
+
+TEST_P(FirstLoadTest, FindsTheNearDataAsLinked) {
+    emulated::MachineConfig config;
+    config.program_path = "C:\\TESTS\\FIRST.EXE";
+    emulated::boot(config);
+    const FirstLoad& round = GetParam();
+    if (round.parked) {
+        EXPECT_NE(emulated::window_segment(), 0);
+    }
+    if (round.statics_changed) {  // one with a value as linked, and two that are zero
+        near_value = 0x1234;
+        error_number = 9;
+        set_display_name("host");
+    }
+    if (round.memory_marked) {
+        for (uint32_t linear = 0x8000; linear < 0xA0000; linear += 0x1000) {
+            platform::far_write8(make_far(static_cast<uint16_t>(linear >> 4), 0), MARK);
+        }
+    }
+    set_program([](int16_t argc, char** argv) -> int16_t {
+        loaded_data = platform::data_segment();
+        const bool as_linked = near_value == 0x1357;
+        near_value = 1;
+        exit_process(static_cast<uint16_t>(change_statics(argc, argv) + (as_linked ? 0 : 2)));
+    });
+    const char* const argv[] = {"first", nullptr};
+    EXPECT_EQ(emulated::run_program(1, argv).status, 0) << "the program finds the statics as linked";
+    set_program(nullptr);
+    if (round.memory_marked) {
+        // A page on from the image's end, past the block header DOS writes there.
+        const uint32_t past_image = ((emulated::window_used() + 0xFFF) & ~0xFFFu) + 0x1000;
+        ASSERT_LT(past_image, 0x10000u);
+        EXPECT_EQ(platform::far_read8(make_far(loaded_data, static_cast<uint16_t>(past_image))), MARK) << "memory past the image is as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NearData, FirstLoadTest, testing::ValuesIn(first_loads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A resident program's statics stay at its own data segment while the next program runs.
 uint16_t resident_data = 0;
 
