@@ -25,4 +25,7 @@ SECTIONS {
   }
   /* The second view's room: no section of the program, so none of its mappings. */
   . = __rig_window_start + 0x20000;
+  /* Data from the file, so that the zero data after the room lies in a segment the file
+     maps, as tools that read a program's symbols expect of it. */
+  .rig_window_after : { KEEP(*(rig_window_after)) }
 } INSERT AFTER .data;

@@ -26,6 +26,10 @@ namespace rig::emulated {
 namespace {
 // The PC's 1 MiB: zero data of the program, so no mapping need be made for it.
 alignas(4096) uint8_t pc_bytes[MEMORY_SIZE];
+// Writable data the window's linker script places after the second view's room, so that
+// the program's zero data there lies in a segment its file maps (as tools that read a
+// program's symbols expect). Nothing reads it.
+[[gnu::section("rig_window_after"), gnu::used]] uint8_t after_the_room = 1;
 }  // namespace
 
 namespace memory_layout {
