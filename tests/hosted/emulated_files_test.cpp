@@ -179,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), case_na
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
 // stay confined with the same DOS error codes. The filter lives in a child of its own.
-int refuse_openat2(int error) {
+int refuse(long call, int error) {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
@@ -203,7 +203,7 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (refuse_openat2(GetParam().error) != 0) std::_Exit(77);
+        if (refuse(SYS_openat2, GetParam().error) != 0) std::_Exit(77);
         const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
         if (probe >= 0 || errno != GetParam().error) std::_Exit(78);
         emulated::dos::set_confinement(emulated::dos::Confinement::automatic);
@@ -463,30 +463,110 @@ TEST(HandleTable, FullDeviceIsAWriteFault) {
     close(full);
 }
 
-// A pipe whose reader is gone: with SIGPIPE at its default (death), the write fails with a
-// DOS error and the process lives on, its signal mask and pending signals as they were.
-TEST(HandleTable, BrokenPipeIsAWriteFaultNotDeath) {
-    EXPECT_EXIT(
-        {
-            std::signal(SIGPIPE, SIG_DFL);
-            int ends[2];
-            if (pipe(ends) != 0) std::_Exit(10);
-            close(ends[0]);
-            emulated::MachineConfig config;
-            config.standard_fds[1] = ends[1];
-            TestMachine machine(config);
-            platform::NearBuffer<8> text;
-            std::memcpy(text.data(), "line\r\n", 6);
-            if (dos_write(1, text.data(), 6) != -1 || error_number != 5) std::_Exit(11);
-            sigset_t mask;
-            sigset_t pending;
-            pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-            sigpending(&pending);
-            if (sigismember(&mask, SIGPIPE) || sigismember(&pending, SIGPIPE)) std::_Exit(12);
-            std::_Exit(0);
-        },
-        testing::ExitedWithCode(0), "");
+// A pipe whose reader is gone: the write fails with a DOS error and the process lives on,
+// whatever the thread does with SIGPIPE; its handler never runs, and its signal mask and
+// pending signals stay as they were (one pending before the write stays pending).
+enum class Disposition { at_default, ignored, handled };
+
+struct BrokenPipeCase {
+    const char* name;
+    Disposition disposition;
+    bool blocked;
+    bool pending;  // raised before the write, while blocked
+};
+
+constexpr BrokenPipeCase broken_pipe_cases[] = {
+    {"at_default", Disposition::at_default, false, false},
+    {"ignored", Disposition::ignored, false, false},
+    {"handled", Disposition::handled, false, false},
+    {"blocked", Disposition::at_default, true, false},
+    {"blocked_and_pending", Disposition::at_default, true, true},
+    {"ignored_and_blocked", Disposition::ignored, true, false},
+    {"handled_blocked_and_pending", Disposition::handled, true, true},
+};
+
+volatile sig_atomic_t pipe_signals = 0;
+
+void count_pipe_signal(int) { pipe_signals = pipe_signals + 1; }
+
+void write_to_a_broken_pipe(const BrokenPipeCase& c) {
+    struct sigaction action {};
+    action.sa_handler = c.disposition == Disposition::at_default ? SIG_DFL
+                        : c.disposition == Disposition::ignored  ? SIG_IGN
+                                                                 : count_pipe_signal;
+    sigaction(SIGPIPE, &action, nullptr);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    if (c.blocked) pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+    if (c.pending) pthread_kill(pthread_self(), SIGPIPE);
+    int ends[2];
+    if (pipe(ends) != 0) std::_Exit(10);
+    close(ends[0]);
+    emulated::MachineConfig config;
+    config.standard_fds[1] = ends[1];
+    TestMachine machine(config);
+    platform::NearBuffer<8> text;
+    std::memcpy(text.data(), "line\r\n", 6);
+    if (dos_write(1, text.data(), 6) != -1 || sys_regs.ax_out != 29 || error_number != 5) std::_Exit(11);
+    sigset_t mask;
+    sigset_t pending;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigpending(&pending);
+    if (sigismember(&mask, SIGPIPE) != (c.blocked ? 1 : 0)) std::_Exit(12);
+    if (sigismember(&pending, SIGPIPE) != (c.pending ? 1 : 0)) std::_Exit(13);
+    if (pipe_signals != 0) std::_Exit(14);
+    std::_Exit(0);
 }
+
+class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
+
+TEST_P(BrokenPipe, IsAWriteFaultNotASignal) {
+    EXPECT_EXIT(write_to_a_broken_pipe(GetParam()), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(HandleTable, BrokenPipe, testing::ValuesIn(broken_pipe_cases),
+                         [](const testing::TestParamInfo<BrokenPipeCase>& info) { return std::string(info.param.name); });
+
+// Where the kernel cannot write to a pipe raising nothing (it refuses the flag, or has no
+// pwritev2) or a seccomp filter refuses the call, a pipe is written all the same, and one
+// whose reader has gone is still a write fault, SIGPIPE at its default.
+class RefusedQuietWrite : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedQuietWrite, PipesAreWrittenAllTheSame) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        int ends[2];
+        if (pipe(ends) != 0) std::_Exit(10);
+        emulated::MachineConfig config;
+        config.standard_fds[1] = ends[1];
+        TestMachine machine(config);
+        if (refuse(SYS_pwritev2, GetParam().error) != 0) std::_Exit(77);
+        if (dos_write_bytes(1, "line").ax() != 4) std::_Exit(11);
+        char got[4] = {};
+        if (read(ends[0], got, 4) != 4 || std::memcmp(got, "line", 4) != 0) std::_Exit(12);
+        close(ends[0]);
+        const Reply broken = dos_write_bytes(1, "line");
+        if (!broken.carry || broken.ax() != 29) std::_Exit(13);
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE)) std::_Exit(14);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
+constexpr Refusal quiet_write_refusals[] = {
+    {"kernel_without_the_flag_EOPNOTSUPP", EOPNOTSUPP}, {"kernel_without_it_ENOSYS", ENOSYS}, {"seccomp_EPERM", EPERM}};
+
+INSTANTIATE_TEST_SUITE_P(HandleTable, RefusedQuietWrite, testing::ValuesIn(quiet_write_refusals),
+                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Under a file size limit a write past it is a DOS write failure (after a short count up to
 // the limit), never death by SIGXFSZ; the signal mask and pending signals stay as they were.

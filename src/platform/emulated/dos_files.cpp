@@ -1,5 +1,6 @@
 // DOS file handles over host file descriptors: 3Ch create, 3Dh open, 3Eh close, 3Fh read,
 // 40h write, 41h delete, 42h seek, 45h duplicate, 46h force duplicate.
+#include <bit>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,9 @@ constinit OpenFile open_files[HANDLE_COUNT] = {};
 int8_t handles[HANDLE_COUNT] = {CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
                                 CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
                                 CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED};
+// Bit h is set while handle h names an open file: the lowest free handle, and the handles a
+// program's end closes, are found without a walk over all of them.
+uint32_t named = 0;
 
 // Bytes between the host and emulated memory that lie in no one piece of it.
 uint8_t scratch[0x10000];
@@ -43,10 +47,20 @@ void reattach_when_due() {
 
 int free_handle() {
     reattach_when_due();
-    for (int h = 0; h < HANDLE_COUNT; ++h) {
-        if (handles[h] == CLOSED) return h;
-    }
-    return -1;
+    const int h = std::countr_one(named);
+    return h < HANDLE_COUNT ? h : -1;
+}
+
+void name_file(int handle, int8_t index) {
+    handles[handle] = index;
+    named |= 1u << handle;
+}
+
+// The open file behind a handle as it is: a standard one's kind and access perhaps not asked yet.
+OpenFile* named_file(uint16_t handle) {
+    reattach_when_due();
+    if (handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    return &open_files[handles[handle]];
 }
 
 int8_t free_open_file() {
@@ -70,16 +84,39 @@ bool release(OpenFile& file) {
 bool close_slot(uint16_t handle) {
     const int8_t index = handles[handle];
     handles[handle] = CLOSED;
+    named &= ~(1u << handle);
     return release(open_files[index]);
 }
 
-void attach(int handle, int fd, bool borrowed, bool readable, bool writable, HostKind kind) {
+// What DOS keeps of a file it knows: its kind and access, a device's window, the cache of a
+// file opened for reading alone.
+void describe(OpenFile& file, bool readable, bool writable, HostKind kind) {
+    const auto index = static_cast<uint16_t>(&file - open_files);
+    file.deferred = false;
+    file.readable = readable;
+    file.writable = writable;
+    file.kind = kind;
+    if (file.is_device()) file.window = fresh_window(index);
+    if (!file.is_device() && !writable) file.cache = fresh_cache(index, file.fd);
+}
+
+OpenFile& take_open_file(int handle, int fd, bool borrowed) {
     const int8_t index = free_open_file();
     OpenFile& file = open_files[index];
-    file = {fd, 1, borrowed, readable, writable, kind, nullptr, nullptr};
-    if (file.is_device()) file.window = fresh_window(static_cast<uint16_t>(index));
-    if (!file.is_device() && !writable) file.cache = fresh_cache(static_cast<uint16_t>(index), fd);
-    handles[handle] = index;
+    file = {.fd = fd, .references = 1, .borrowed = borrowed};
+    name_file(handle, index);
+    return file;
+}
+
+// A standard descriptor's kind and access, asked of the host when DOS first needs them. One
+// the host has closed since the handles were set answers as a file that is gone: invalid
+// handle to reads, writes and moves.
+void learn(OpenFile& file) {
+    HostKind kind = HostKind::file;
+    const bool open = host_kind(file.fd, kind);
+    const int access = open ? fcntl(file.fd, F_GETFL) & O_ACCMODE : O_RDWR;
+    if (open && kind == HostKind::file) note_size_limit();
+    describe(file, access != O_WRONLY, access != O_RDONLY, kind);
 }
 
 void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
@@ -93,7 +130,7 @@ void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
     HostKind kind = HostKind::file;
     host_kind(fd, kind);
     note_size_limit();
-    attach(handle, fd, false, access != 1, access != 0, kind);
+    describe(take_open_file(handle, fd, false), access != 1, access != 0, kind);
     cpu.regs.ax = static_cast<uint16_t>(handle);
     cpu.succeed();
 }
@@ -161,31 +198,29 @@ void seek_file(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
 }  // namespace
 
 OpenFile* open_file_of(uint16_t handle) {
-    reattach_when_due();
-    if (handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
-    return &open_files[handles[handle]];
+    OpenFile* file = named_file(handle);
+    if (file != nullptr && file->deferred) learn(*file);
+    return file;
 }
 
 void close_all_handles() {
-    for (uint16_t h = 0; h < HANDLE_COUNT; ++h) {
-        if (handles[h] != CLOSED) close_slot(h);
-    }
+    while (named != 0) close_slot(static_cast<uint16_t>(std::countr_zero(named)));
 }
 
 // Handles 0-2 over the configured host descriptors (borrowed: never closed here); a
-// descriptor that is -1 or not open on the host leaves its handle closed.
+// descriptor that is -1 or not open on the host leaves its handle closed. What each is
+// waits until DOS first needs it: a program that writes one line to handle 2 asks the host
+// about that one alone.
 void reset_handles(const MachineConfig& config) {
     reattach_from = nullptr;
     close_all_handles();
-    set_drive_root(config.drive_root);
-    note_size_limit();
+    // The root took the lowest free number, so the descriptors below it are open.
+    const int lowest_free = set_drive_root(config.drive_root);
     reset_sharing();
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
-        HostKind kind = HostKind::file;
-        if (!host_kind(fd, kind)) continue;
-        const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
-        attach(h, fd, true, access != O_WRONLY, access != O_RDONLY, kind);
+        if (fd < 0 || (fd >= lowest_free && fcntl(fd, F_GETFD) < 0)) continue;
+        take_open_file(h, fd, true).deferred = true;
     }
 }
 
@@ -207,7 +242,7 @@ void open_file(Cpu& cpu) {
 }
 
 void close_handle(Cpu& cpu) {
-    if (open_file_of(cpu.regs.bx) == nullptr) return cpu.fail(INVALID_HANDLE);
+    if (named_file(cpu.regs.bx) == nullptr) return cpu.fail(INVALID_HANDLE);
     if (!close_slot(cpu.regs.bx)) return cpu.fail(WRITE_FAULT);
     cpu.succeed();
 }
@@ -298,25 +333,26 @@ void seek_handle(Cpu& cpu) {
     answer_position(cpu, seek_fresh(*file->cache, mode, offset_of(cpu)));
 }
 
-// The new handle names the same open file: one position, one device window, one set of locks.
+// The new handle names the same open file: one position, one device window, one set of locks
+// (and of a standard handle not yet used, one asking of the host when either is).
 void duplicate_handle(Cpu& cpu) {
-    OpenFile* file = open_file_of(cpu.regs.bx);
+    OpenFile* file = named_file(cpu.regs.bx);
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     const int handle = free_handle();
     if (handle < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
-    handles[handle] = handles[cpu.regs.bx];
+    name_file(handle, handles[cpu.regs.bx]);
     ++file->references;
     succeed_with(cpu, static_cast<uint16_t>(handle));
 }
 
 // CX becomes another name of BX's open file; what CX named before is closed first.
 void force_duplicate_handle(Cpu& cpu) {
-    OpenFile* file = open_file_of(cpu.regs.bx);
+    OpenFile* file = named_file(cpu.regs.bx);
     const uint16_t target = cpu.regs.cx;
     if (file == nullptr || target >= HANDLE_COUNT) return cpu.fail(INVALID_HANDLE);
     if (target == cpu.regs.bx) return cpu.succeed();
     if (handles[target] != CLOSED) close_slot(target);
-    handles[target] = handles[cpu.regs.bx];
+    name_file(target, handles[cpu.regs.bx]);
     ++file->references;
     cpu.succeed();
 }

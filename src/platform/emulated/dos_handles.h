@@ -21,6 +21,7 @@ struct OpenFile {
     int fd = -1;
     uint8_t references = 0;
     bool borrowed = false;  // one of the configured standard descriptors: never closed here
+    bool deferred = false;  // a standard one whose kind and access are not asked yet
     bool readable = false;  // as DOS opened it
     bool writable = false;
     HostKind kind = HostKind::file;
@@ -32,7 +33,7 @@ struct OpenFile {
 
 inline constexpr uint16_t HANDLE_COUNT = 20;
 
-// The open file behind a handle, or null when the handle is not open.
+// The open file behind a handle, its kind and access known; null when the handle is not open.
 OpenFile* open_file_of(uint16_t handle);
 
 }  // namespace rig::emulated::dos

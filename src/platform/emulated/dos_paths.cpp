@@ -459,10 +459,12 @@ int fail(uint16_t code, uint16_t& error) {
 
 }  // namespace
 
-void set_drive_root(const char* host_folder) {
+int set_drive_root(const char* host_folder) {
     if (root_fd >= 0) close(root_fd);
-    root_fd = above_standard(open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int opened = open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    root_fd = above_standard(opened);
     walk_decided = false;
+    return opened;
 }
 
 void set_confinement(Confinement confinement) {

@@ -12,8 +12,10 @@
 
 namespace rig::emulated::dos {
 
-// The host folder that is the root of drive C: for the paths that follow.
-void set_drive_root(const char* host_folder);
+// The host folder that is the root of drive C: for the paths that follow. Returns the
+// number open(2) gave the folder before it was moved above 2: the lowest that was free, so
+// every descriptor below it is open; -1 when the folder cannot be opened.
+int set_drive_root(const char* host_folder);
 
 // How paths are kept below the drive root: by the host's openat2 (RESOLVE_BENEATH), or,
 // where the kernel or a seccomp filter refuses it, by walking each path one name at a time.

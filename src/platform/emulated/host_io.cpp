@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/emulated/dos.h"
@@ -26,10 +27,25 @@ void wait_for(int fd, short events) {
 // direction only is access denied, as DOS answers for a handle opened for reading alone.
 uint16_t bad_descriptor_code(int fd) { return fcntl(fd, F_GETFL) < 0 ? INVALID_HANDLE : ACCESS_DENIED; }
 
+// The kernel's RWF_NOSIGNAL (Linux 6.18 has it; the C library's headers may not name it): a
+// write to a pipe whose reader is gone fails with EPIPE and raises no SIGPIPE at all.
+constexpr int WRITE_RAISING_NOTHING = 0x100;
+
+// Until the kernel refuses that flag; then a pipe is written with SIGPIPE held.
+bool pipes_raise_nothing = true;
+
 ssize_t write_once(const OpenFile& file, const uint8_t* from, size_t count) {
     if (file.kind == HostKind::socket) return send(file.fd, from, count, MSG_NOSIGNAL);
+    if (file.kind == HostKind::pipe && pipes_raise_nothing) {
+        iovec bytes{const_cast<uint8_t*>(from), count};
+        return pwritev2(file.fd, &bytes, 1, -1, WRITE_RAISING_NOTHING);
+    }
     return write(file.fd, from, count);
 }
+
+// How a kernel (or a seccomp filter) without the flag answers it; a write that fails so for
+// another cause fails so again, and is answered, the other way.
+bool refused_flag(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EPERM; }
 
 // Leaves errno 0 when the device took every byte.
 ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
@@ -58,29 +74,39 @@ ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
 // limit SIGXFSZ; the default of both kills the process. The signal is blocked for this
 // thread while writing and one the write raised (it failed with `raised_by`) is taken back
 // before the mask is restored, so neither the process's disposition nor another thread's
-// signals change: a program that links the library keeps its own handling of both.
+// signals change: a program that links the library keeps its own handling of both. Only a
+// thread that blocked the signal already can have one pending that is not the write's.
 ssize_t write_all_holding(int signal, int raised_by, const OpenFile& file, const uint8_t* from, size_t count) {
     sigset_t held;
     sigset_t previous;
-    sigset_t pending;
     sigemptyset(&held);
     sigaddset(&held, signal);
     pthread_sigmask(SIG_BLOCK, &held, &previous);
-    sigpending(&pending);
-    const bool pending_before = sigismember(&pending, signal) == 1;
+    const bool blocked_before = sigismember(&previous, signal) == 1;
+    sigset_t pending;
+    const bool pending_before = blocked_before && sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
     const ssize_t n = write_all(file, from, count);
     const int error = errno;
     if (error == raised_by && !pending_before) {
         const timespec no_wait{};
         sigtimedwait(&held, nullptr, &no_wait);
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!blocked_before) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return n;
 }
 
-// Read when the PC boots and whenever DOS opens a file: a system call on every write would
-// cost more than the write to a fast file itself.
+ssize_t write_pipe(const OpenFile& file, const uint8_t* from, size_t count) {
+    if (pipes_raise_nothing) {
+        const ssize_t n = write_all(file, from, count);
+        if (n >= 0 || !refused_flag(errno)) return n;
+        pipes_raise_nothing = false;
+    }
+    return write_all_holding(SIGPIPE, EPIPE, file, from, count);
+}
+
+// Read whenever DOS opens a file or finds a standard handle to be one: a system call on
+// every write would cost more than the write to a fast file itself.
 bool size_limited = false;
 
 }  // namespace
@@ -97,7 +123,7 @@ ssize_t host_read(int fd, void* into, size_t count) {
 
 ssize_t host_write(const OpenFile& file, const void* from, size_t count) {
     const auto* bytes = static_cast<const uint8_t*>(from);
-    if (file.kind == HostKind::pipe) return write_all_holding(SIGPIPE, EPIPE, file, bytes, count);
+    if (file.kind == HostKind::pipe) return write_pipe(file, bytes, count);
     if (file.kind == HostKind::file && size_limited) return write_all_holding(SIGXFSZ, EFBIG, file, bytes, count);
     return write_all(file, bytes, count);
 }
@@ -105,6 +131,8 @@ ssize_t host_write(const OpenFile& file, const void* from, size_t count) {
 bool raises_no_signal(const OpenFile& file) {
     return file.kind == HostKind::device || (file.kind == HostKind::file && !size_limited);
 }
+
+void hold_sigpipe_for_pipes() { pipes_raise_nothing = false; }
 
 void note_size_limit() {
     rlimit limit{};

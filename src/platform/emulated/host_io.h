@@ -22,7 +22,12 @@ ssize_t host_write(const OpenFile& file, const void* from, size_t count);
 // may go to the host directly.
 bool raises_no_signal(const OpenFile& file);
 
-// Takes the host's file size limit anew: at boot and when DOS opens a file.
+// Pipes written with SIGPIPE held, as on a kernel that cannot write to one raising nothing;
+// tests prove that way with it.
+void hold_sigpipe_for_pipes();
+
+// Takes the host's file size limit anew: when DOS opens a file or finds a standard handle
+// to be one.
 void note_size_limit();
 
 // A write that failed with `error` because the disk (a regular file's file system) is full:

@@ -7,7 +7,8 @@
 namespace rig::emulated {
 
 // Takes `signal` for `handler`, which has it already or else gets it, what was there kept
-// in `earlier`. With `earlier` null it is taken only while nobody else handles it.
+// in `earlier`. With `earlier` null it is taken only while nobody else handles it: another
+// handler (or SIG_IGN) found in its place is put back at once, and false returned.
 bool take_signal(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* earlier);
 
 // A signal that is not ours goes where it went before: to the earlier handler, or, when

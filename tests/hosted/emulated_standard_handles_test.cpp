@@ -1,0 +1,224 @@
+// The standard handles are asked of the host (what the descriptor is, how it is open) only
+// when DOS first needs that, so each service must find the answer whichever comes first:
+// a read or write, a move, a lock, a duplicate from or onto the handle, its close, or an
+// open that looks for the lowest free handle. Each case puts one host descriptor behind
+// handle 1 and starts with one of those.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "emulated_calls.h"
+#include "machine.h"
+#include "platform/emulated/dos.h"
+
+namespace rig::test {
+namespace {
+
+enum class Host {
+    pipe_out,         // a pipe's write end, the test reading the other
+    pipe_in,          // a pipe's read end holding "typed"
+    file_both,        // a host file holding "abc", open for reading and writing
+    file_read_only,   // the same, for reading alone
+    file_write_only,  // the same, for writing alone
+    closed_at_boot,   // a number that is not open, above a free one
+};
+
+// Where the descriptor's number lies: below every free one (so known to be open when the PC
+// sets the handles), or above a free one (so asked about then).
+enum class Place { low, above_a_free_number };
+
+enum class Op { none, write, write_nothing, read, seek_current, seek_end, lock, duplicate, force, close, create, host_closes };
+
+struct Step {
+    Op op;
+    uint16_t handle = 0;  // for force: BX
+    uint16_t other = 0;   // for force: CX; for read: the count
+    bool carry = false;
+    uint16_t ax = 0;  // the count, position, handle or DOS error code (0 for close and force)
+};
+
+struct FirstUseCase {
+    const char* name;
+    Host host;
+    Place place;
+    Step steps[6];
+    const char* host_got;  // what the pipe's reader got or the host file holds at the end
+    const char* file_got;  // F.TXT on drive C:, when a step created it
+};
+
+constexpr uint16_t INVALID_FUNCTION = 1;
+constexpr uint16_t ACCESS_DENIED = 5;
+constexpr uint16_t INVALID_HANDLE = 6;
+
+constexpr FirstUseCase first_uses[] = {
+    {"pipe_written", Host::pipe_out, Place::low,
+     {{Op::write, 1, 0, false, 2}, {Op::seek_current, 1, 0, false, 0}}, "xy", nullptr},
+    {"pipe_written_nothing", Host::pipe_out, Place::low, {{Op::write_nothing, 1, 0, false, 0}}, "", nullptr},
+    {"pipe_read_from_its_write_end", Host::pipe_out, Place::low, {{Op::read, 1, 4, true, ACCESS_DENIED}}, "", nullptr},
+    {"pipe_read", Host::pipe_in, Place::low,
+     {{Op::read, 1, 2, false, 2}, {Op::seek_current, 1, 0, false, 2}}, nullptr, nullptr},
+    {"pipe_written_at_its_read_end", Host::pipe_in, Place::low, {{Op::write, 1, 0, true, ACCESS_DENIED}}, nullptr, nullptr},
+    // One open file behind both names, asked about once: the copy's read moves the original.
+    {"pipe_duplicated", Host::pipe_in, Place::low,
+     {{Op::duplicate, 1, 0, false, 3}, {Op::read, 3, 2, false, 2}, {Op::seek_current, 1, 0, false, 2},
+      {Op::close, 3, 0, false, 0}, {Op::read, 1, 8, false, 3}},
+     nullptr, nullptr},
+    {"pipe_forced_onto_another_handle", Host::pipe_out, Place::low,
+     {{Op::force, 1, 4, false, 0}, {Op::close, 1, 0, false, 0}, {Op::write, 4, 0, false, 2}, {Op::create, 0, 0, false, 1}},
+     "xy", ""},
+    {"handle_forced_onto", Host::pipe_out, Place::low,
+     {{Op::create, 0, 0, false, 3}, {Op::force, 3, 1, false, 0}, {Op::write, 1, 0, false, 2}}, "", "xy"},
+    {"handle_closed", Host::pipe_out, Place::low, {{Op::close, 1, 0, false, 0}, {Op::create, 0, 0, false, 1}}, "", ""},
+    {"handle_counted_by_an_open", Host::pipe_out, Place::low,
+     {{Op::create, 0, 0, false, 3}, {Op::write, 1, 0, false, 2}}, "xy", ""},
+    {"pipe_locked", Host::pipe_out, Place::low, {{Op::lock, 1, 0, true, INVALID_FUNCTION}}, "", nullptr},
+    {"file_locked", Host::file_both, Place::low, {{Op::lock, 1, 0, false, 0}, {Op::seek_end, 1, 0, false, 3}}, "abc", nullptr},
+    {"file_for_reading_read", Host::file_read_only, Place::low,
+     {{Op::read, 1, 8, false, 3}, {Op::write, 1, 0, true, ACCESS_DENIED}}, "abc", nullptr},
+    {"file_for_writing_written", Host::file_write_only, Place::low,
+     {{Op::read, 1, 8, true, ACCESS_DENIED}, {Op::write, 1, 0, false, 2}}, "xyc", nullptr},
+    // The host closes the descriptor before DOS ever used the handle, or after: the handle
+    // stays taken, and everything but its close answers invalid handle either way. (Above
+    // a free number, so that no descriptor the PC opens meanwhile takes the closed one's.)
+    {"file_closed_by_the_host_before_its_first_use", Host::file_both, Place::above_a_free_number,
+     {{Op::host_closes, 0, 0, false, 0}, {Op::write, 1, 0, true, INVALID_HANDLE}, {Op::read, 1, 8, true, INVALID_HANDLE},
+      {Op::seek_current, 1, 0, true, INVALID_HANDLE}, {Op::create, 0, 0, false, 3}, {Op::close, 1, 0, false, 0}},
+     "abc", ""},
+    {"file_closed_by_the_host_after_its_first_use", Host::file_both, Place::above_a_free_number,
+     {{Op::seek_current, 1, 0, false, 0}, {Op::host_closes, 0, 0, false, 0}, {Op::write, 1, 0, true, INVALID_HANDLE},
+      {Op::read, 1, 8, true, INVALID_HANDLE}, {Op::seek_current, 1, 0, true, INVALID_HANDLE}, {Op::create, 0, 0, false, 3}},
+     "abc", ""},
+    {"pipe_above_a_free_number", Host::pipe_out, Place::above_a_free_number,
+     {{Op::write, 1, 0, false, 2}, {Op::create, 0, 0, false, 3}}, "xy", ""},
+    {"number_closed_at_boot_above_a_free_one", Host::closed_at_boot, Place::above_a_free_number,
+     {{Op::write, 1, 0, true, INVALID_HANDLE}, {Op::create, 0, 0, false, 1}}, nullptr, ""},
+};
+
+std::string contents(const std::string& host_path) {
+    std::ifstream in(host_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string drain(int fd) {
+    std::string got;
+    char bytes[64];
+    for (ssize_t n; (n = read(fd, bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<size_t>(n));
+    return got;
+}
+
+// The host descriptor for the case, and the end the test keeps (the pipe's other end, or -1).
+struct Descriptor {
+    int fd = -1;
+    int kept = -1;
+    std::string path;
+};
+
+Descriptor make_descriptor(Host host) {
+    Descriptor d;
+    int ends[2];
+    switch (host) {
+        case Host::pipe_out:
+            if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
+            return {ends[1], ends[0], ""};
+        case Host::pipe_in:
+            if (pipe2(ends, O_CLOEXEC) != 0 || write(ends[1], "typed", 5) != 5) std::abort();
+            close(ends[1]);
+            return {ends[0], -1, ""};
+        case Host::closed_at_boot: return {-1, -1, ""};
+        default: break;
+    }
+    char pattern[] = "/tmp/rig-standard-XXXXXX";
+    const int made = mkstemp(pattern);
+    if (made < 0 || write(made, "abc", 3) != 3) std::abort();
+    close(made);
+    d.path = pattern;
+    const int flags = host == Host::file_both ? O_RDWR : host == Host::file_read_only ? O_RDONLY : O_WRONLY;
+    d.fd = open(pattern, flags | O_CLOEXEC);
+    return d;
+}
+
+// Moves the descriptor below every free number, or above a run of free ones (the PC's own
+// descriptors, opened as it boots, take numbers from that run). With no descriptor, a
+// number in the run's place that is surely not open.
+int place(int fd, Place where) {
+    constexpr int FREE_RUN = 64;
+    const int low = fcntl(fd < 0 ? 0 : fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || (where == Place::low && low > fd)) {
+        close(low);
+        return fd < 0 ? low + FREE_RUN : fd;
+    }
+    const int moved = where == Place::low ? low : fcntl(fd, F_DUPFD_CLOEXEC, low + FREE_RUN);
+    if (moved != low) close(low);
+    close(fd);
+    return moved;
+}
+
+Reply run_step(const Step& step, int fd) {
+    switch (step.op) {
+        case Op::write: return dos_write_bytes(step.handle, "xy");
+        case Op::write_nothing: return dos_write_bytes(step.handle, "");
+        case Op::read: {
+            std::string bytes;
+            return dos_read_bytes(step.handle, step.other, bytes);
+        }
+        case Op::seek_current: return dos_seek(step.handle, 1, 0);
+        case Op::seek_end: return dos_seek(step.handle, 2, 0);
+        case Op::lock: return dos_lock(step.handle, 0, 0, 1);
+        case Op::duplicate: return dos({.ax = 0x4500, .bx = step.handle});
+        case Op::force: return dos({.ax = 0x4600, .bx = step.handle, .cx = step.other});
+        case Op::close: return dos_close(step.handle);
+        case Op::create: return dos_create("F.TXT");
+        case Op::host_closes: close(fd); return {};
+        case Op::none: break;
+    }
+    return {};
+}
+
+class FirstUse : public testing::TestWithParam<FirstUseCase> {};
+
+TEST_P(FirstUse, AnswersAsTheHostDescriptorIs) {
+    const FirstUseCase& c = GetParam();
+    Descriptor d = make_descriptor(c.host);
+    const int fd = place(d.fd, c.place);
+    emulated::MachineConfig config;
+    config.standard_fds[1] = fd;
+    TestMachine machine(config);
+    bool host_closed = false;
+    for (const Step& step : c.steps) {
+        if (step.op == Op::none) break;
+        host_closed = host_closed || step.op == Op::host_closes;
+        const Reply reply = run_step(step, fd);
+        if (step.op == Op::host_closes) continue;
+        // A lock, a close or a forced duplicate that succeeds answers with the carry alone.
+        const bool answers_ax = reply.carry || (step.op != Op::lock && step.op != Op::close && step.op != Op::force);
+        EXPECT_EQ(reply.carry, step.carry) << "step " << (&step - c.steps);
+        EXPECT_EQ(answers_ax ? reply.ax() : 0, step.ax) << "step " << (&step - c.steps);
+    }
+    // Before the test closes the descriptors: a handle's last close sets the host position.
+    emulated::dos::close_all_handles();
+    if (c.file_got != nullptr) {
+        EXPECT_EQ(contents(machine.host_path("F.TXT")), c.file_got);
+    }
+    if (c.host != Host::closed_at_boot && !host_closed) {
+        EXPECT_GE(fcntl(fd, F_GETFD), 0) << "a standard descriptor is never closed by DOS";
+        close(fd);
+    }
+    if (d.kept >= 0) {
+        EXPECT_EQ(drain(d.kept), c.host_got);
+        close(d.kept);
+    }
+    if (!d.path.empty()) {
+        EXPECT_EQ(contents(d.path), c.host_got);
+        unlink(d.path.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardHandles, FirstUse, testing::ValuesIn(first_uses),
+                         [](const testing::TestParamInfo<FirstUseCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rig::test
