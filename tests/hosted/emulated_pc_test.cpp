@@ -196,6 +196,17 @@ TEST(Vectors, HookChainsToThePreviousHandler) {
     EXPECT_EQ(dos({.ax = 0x3000}).ax(), 0x0005);
 }
 
+// Boot points every vector at one handler that changes nothing, but those it hooks for DOS
+// and the clock.
+TEST(Vectors, BootPointsEveryOtherVectorAtOneHandler) {
+    TestMachine machine;
+    const FarPtr first = emulated::get_vector(0);
+    for (uint16_t number = 1; number < 256; ++number) {
+        if (number == 0x1A || number == 0x21) continue;
+        EXPECT_EQ(emulated::get_vector(static_cast<uint8_t>(number)), first) << "vector " << number;
+    }
+}
+
 struct IretCase {
     const char* name;
     FarPtr handler;
