@@ -1,8 +1,9 @@
-// The far text and block routines and the case routines over arbitrary bytes, at arbitrary
-// segments and offsets of the emulated PC (wrapping at FFFFh and at 1 MiB included).
-// Input: the routine (1 byte), segment and offset of a and of b (2 bytes each), a count
-// (2 bytes), then bytes laid at a and, from their middle on, at b. The segments keep clear
-// of the data segment, where the library's own tables lie.
+// The far text and block routines, the case routines and the search for a pair of bytes
+// over arbitrary bytes, at arbitrary segments and offsets of the emulated PC (wrapping at
+// FFFFh and at 1 MiB included). Input: the routine (1 byte), segment and offset of a and of
+// b (2 bytes each), a count (2 bytes), then bytes laid at a and, from their middle on, at b
+// (the pair searched for is two of the first). The segments keep clear of the data
+// segment, where the library's own tables lie.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,19 @@ void check_length(FarPtr text) {
     if (length < 0xFFFF) require(rig::platform::far_read8(text.advanced(length)) == 0);
 }
 
+// The first of two adjacent bytes that are both `byte`, the first of them among `count`;
+// `count` without one.
+void check_pair(FarPtr at, uint8_t byte, uint16_t count) {
+    const auto pair_at = [&](uint16_t i) {
+        return rig::platform::far_read8(at.advanced(i)) == byte &&
+               rig::platform::far_read8(at.advanced(static_cast<uint16_t>(i + 1))) == byte;
+    };
+    const uint16_t found = rig::platform::far_find_pair(at, byte, count);
+    require(found <= count);
+    for (uint16_t i = 0; i < found; ++i) require(!pair_at(i));
+    if (found < count) require(pair_at(found));
+}
+
 }  // namespace
 
 
@@ -118,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rig::emulated::copy_in(a, bytes, static_cast<uint32_t>(length));
     rig::emulated::copy_in(b, bytes + length / 2, static_cast<uint32_t>(length - length / 2));
 
-    switch (routine % 8) {
+    switch (routine % 9) {
     case 0: check_compare(a, b, count); break;
     case 1: check_copy(b, a); break;
     case 2: check_concat(a, b); break;
@@ -127,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: check_move(b, a, count); break;
     case 6: check_differs(a, count); break;
     case 7: check_length(a); break;
+    case 8: check_pair(a, length > 0 ? bytes[0] : 0, count); break;
     }
     return 0;
 }

@@ -72,6 +72,14 @@ protected:
     TestMachine machine_;
     FarPtr at_ = GetParam().start(emulated::window_segment());
 
+    // The byte `lead` bytes before the start, by an address whose offset wraps where the
+    // start's does, when it wraps within the bytes searched from there.
+    FarPtr before_start(uint16_t lead) const {
+        if (at_.offset >= lead) return make_far(at_.segment, static_cast<uint16_t>(at_.offset - lead));
+        const uint32_t linear = at_.linear() - lead;
+        return make_far(static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF));
+    }
+
     void expect_bytes(const uint8_t* pattern) {
         for (uint16_t i = 0; i < SIZE; ++i) {
             EXPECT_EQ(emulated::read8(at_.advanced(i).linear()), pattern[i]) << "byte " << i;
@@ -97,6 +105,31 @@ TEST_P(MemoryEdges, SearchesFindBytesPastTheEdge) {
     EXPECT_EQ(platform::far_find(at_, 0x33, SIZE), SIZE);
     EXPECT_EQ(platform::far_find_pair(at_, 0x22, SIZE), 10);
     EXPECT_EQ(platform::far_find_pair(at_, 0x11, 0), 0);
+}
+
+// The pair search takes 64 bytes at a time while they lie in one run, a match on a block's
+// last byte carried into the next block, and the rest byte by byte. From a run of 8 to 128
+// bytes before the edge, a pair at every place (the last one's second byte the byte after
+// those searched), each after a lone match two bytes before it, is found where it is, and
+// lone matches at every other byte make no pair.
+TEST_P(MemoryEdges, PairSearchesFindEveryPlace) {
+    for (const uint16_t lead : {0, 47, 55, 56, 57, 63, 64, 111, 120}) {
+        const FarPtr from = before_start(lead);
+        const auto count = static_cast<uint16_t>(lead + SIZE);
+        for (uint16_t pair = 0; pair <= count; ++pair) {
+            for (uint16_t i = 0; i <= count + 1; ++i) platform::far_write8(from.advanced(i), 0x11);
+            if (pair >= 2) platform::far_write8(from.advanced(static_cast<uint16_t>(pair - 2)), 0x22);
+            platform::far_write8(from.advanced(pair), 0x22);
+            platform::far_write8(from.advanced(static_cast<uint16_t>(pair + 1)), 0x22);
+            EXPECT_EQ(platform::far_find_pair(from, 0x22, count), pair) << "lead " << lead << ", the pair at " << pair;
+        }
+        for (const uint16_t parity : {0, 1}) {
+            for (uint16_t i = 0; i <= count + 1; ++i) {
+                platform::far_write8(from.advanced(i), i % 2 == parity ? 0x22 : 0x11);
+            }
+            EXPECT_EQ(platform::far_find_pair(from, 0x22, count), count) << "lead " << lead << ", every other byte";
+        }
+    }
 }
 
 // A file opened for reading alone is read from its mapping; a write takes the bytes from
@@ -161,6 +194,17 @@ TEST(Vectors, HookChainsToThePreviousHandler) {
     EXPECT_EQ((make_far(now.regs.es, now.regs.bx)), hook);
     emulated::set_vector(0x21, previous_dos);
     EXPECT_EQ(dos({.ax = 0x3000}).ax(), 0x0005);
+}
+
+// Boot points every vector at one handler that changes nothing, but those it hooks for DOS
+// and the clock.
+TEST(Vectors, BootPointsEveryOtherVectorAtOneHandler) {
+    TestMachine machine;
+    const FarPtr first = emulated::get_vector(0);
+    for (uint16_t number = 1; number < 256; ++number) {
+        if (number == 0x1A || number == 0x21) continue;
+        EXPECT_EQ(emulated::get_vector(static_cast<uint8_t>(number)), first) << "vector " << number;
+    }
 }
 
 struct IretCase {

@@ -12,12 +12,15 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
+#include "platform/emulated/dos_execute.h"
 #include "platform/emulated/machine.h"
 #include "platform/emulated/pc_memory.h"
 #include "platform/emulated/vectors.h"
 #include "platform/platform.h"
 #include "runtime/process.h"
 #include "test_program.h"
+
+extern char** environ;
 
 namespace rig::test {
 namespace {
@@ -269,6 +272,43 @@ TEST_P(ProgramName, FromTheEnvironment) {
 INSTANTIATE_TEST_SUITE_P(Startup, ProgramName, testing::ValuesIn(host_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The program's path in the environment block, from the host's: "C:", then the host's
+// bytes with lower case letters upper case and '\' for '/', at most 125 of them. They are
+// taken eight at a time (then the last eight, some again), fewer than eight one by one; no
+// byte with its top bit set is changed, whatever its low seven bits are.
+struct ProgramPathCase {
+    const char* name;
+    std::string host;
+    std::string dos;
+};
+
+const ProgramPathCase program_path_cases[] = {
+    {"none", "", "C:"},
+    {"seven_bytes", "/usr/bi", "C:\\USR\\BI"},
+    {"eight_bytes", "/usr/bin", "C:\\USR\\BIN"},
+    {"nine_bytes", "/usr/bin/", "C:\\USR\\BIN\\"},
+    {"a_word_and_some", "/usr/local/bin/rigerr", "C:\\USR\\LOCAL\\BIN\\RIGERR"},
+    {"the_bytes_next_to_the_letters", "`az{@AZ[/.\\", "C:`AZ{@AZ[\\.\\"},
+    {"bytes_with_the_top_bit", "/\x80\xAF\xC1\xDA\xDC\xE1\xFA\xFF/", "C:\\\x80\xAF\xC1\xDA\xDC\xE1\xFA\xFF\\"},
+    {"125_bytes", "/" + std::string(124, 'x'), "C:\\" + std::string(124, 'X')},
+    {"more_than_125_bytes", "/" + std::string(200, 'y'), "C:\\" + std::string(124, 'Y')},
+};
+
+class ProgramPath : public testing::TestWithParam<ProgramPathCase> {};
+
+TEST_P(ProgramPath, AsDosShowsIt) {
+    const ProgramPathCase& c = GetParam();
+    constexpr size_t SIZE = 128;  // the loader's
+    char out[SIZE + 8];
+    std::memset(out, 0x55, sizeof out);
+    emulated::dos_program_path(out, SIZE, c.host.data(), c.host.size());
+    EXPECT_EQ(std::string(out), c.dos);
+    for (size_t i = SIZE; i < sizeof out; ++i) EXPECT_EQ(out[i], 0x55) << "past the room, byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, ProgramPath, testing::ValuesIn(program_path_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // DOS 2 builds the environment without the count word and the path that DOS 3 adds.
 TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
     const char* const environment[] = {"PATH=C:\\DOS", nullptr};
@@ -283,34 +323,64 @@ TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
     EXPECT_EQ(block, expected);
 }
 
-// However the texts lie in host memory (one after another as the kernel lays out a new
-// process's, with other bytes between, out of order, one inside another, too many to fit
-// whole), the block holds the listed texts that fit, in order.
+// However the host's texts lie in its memory (one after another as the kernel lays out a
+// new process's, with other bytes between, with or without a zero, out of order, one
+// inside another, too many to fit whole, a stray zero between two), the block holds the
+// listed texts that fit, in order. Texts that lie one after another are taken in one copy
+// that counts their zeros, 64 bytes, then 16 at a time, then the last few: the stray zero
+// lies at the ends of those parts.
 struct LayoutCase {
     const char* name;
-    std::vector<size_t> starts;  // where in the layout's bytes each text starts
-    bool crowded;                // a text too long for the block among the rest
+    std::string (*bytes)();
+    std::vector<size_t> starts;  // where in the bytes each text starts
 };
 
+using namespace std::string_literals;
+
+std::string short_texts() { return "A=1\0BB=22\0C=3\0X=9\0"s; }
+
+// LONG does not fit; D does.
+std::string crowded_texts_with_a_long_one() {
+    std::string bytes = short_texts();
+    bytes.resize(2000, 'v');
+    bytes += "LONG=" + std::string(2030, 'w') + '\0' + "D=4\0"s;
+    bytes[1999] = '\0';
+    return bytes;
+}
+
+// A text of LENGTH characters, its end, a stray zero, then M=1 at LENGTH + 2.
+template <size_t LENGTH>
+std::string stray_zero_after() {
+    return "L=" + std::string(LENGTH - 2, 'v') + "\0\0M=1\0"s;
+}
+
 const LayoutCase layout_cases[] = {
-    {"one_after_another", {0, 4, 10}, false},
-    {"other_bytes_between", {0, 14}, false},
-    {"out_of_order", {10, 0, 4}, false},
-    {"one_inside_another", {0, 2}, false},
-    {"too_many_to_fit_whole", {0, 4, 10, 14, 2000, 4036}, true},
+    {"one_after_another", short_texts, {0, 4, 10}},
+    {"other_bytes_between", short_texts, {0, 14}},
+    {"other_bytes_between_and_no_zero", short_texts, {0, 5}},
+    {"out_of_order", short_texts, {10, 0, 4}},
+    {"one_inside_another", short_texts, {0, 2}},
+    {"too_many_to_fit_whole", crowded_texts_with_a_long_one, {0, 4, 10, 14, 2000, 4036}},
+    {"a_stray_zero_among_a_few_bytes", stray_zero_after<4>, {0, 6}},
+    {"a_stray_zero_the_first_of_the_last_bytes", stray_zero_after<15>, {0, 17}},
+    {"a_stray_zero_the_last_of_a_block_of_64", stray_zero_after<62>, {0, 64}},
+    {"a_stray_zero_the_first_past_the_blocks_of_64", stray_zero_after<63>, {0, 65}},
+    {"a_stray_zero_the_last_of_a_block_of_16", stray_zero_after<78>, {0, 80}},
+};
+
+// The host's own environment for a while. The loader takes it as it lies; a configured
+// environment is first laid out afresh, one text after another.
+struct HostEnvironmentScope {
+    explicit HostEnvironmentScope(const char** texts) : saved(environ) { environ = const_cast<char**>(texts); }
+    ~HostEnvironmentScope() { environ = saved; }
+    char** saved;
 };
 
 class EnvironmentLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(EnvironmentLayout, BlockHoldsTheTextsThatFit) {
     const LayoutCase& c = GetParam();
-    using namespace std::string_literals;
-    std::string bytes = "A=1\0BB=22\0C=3\0X=9\0"s;
-    if (c.crowded) {
-        bytes.resize(2000, 'v');
-        bytes += "LONG=" + std::string(2030, 'w') + '\0' + "D=4\0"s;  // LONG does not fit; D does
-        bytes[1999] = '\0';
-    }
+    const std::string bytes = c.bytes();
     std::vector<const char*> environment;
     for (const size_t start : c.starts) environment.push_back(bytes.data() + start);
     environment.push_back(nullptr);
@@ -325,9 +395,11 @@ TEST_P(EnvironmentLayout, BlockHoldsTheTextsThatFit) {
     if (expected.empty()) expected += '\0';
     expected += "\0\1\0"s + PATH + '\0';
     emulated::MachineConfig config;
-    config.environment = environment.data();
     config.program_path = PATH;
-    start(config);
+    {
+        const HostEnvironmentScope host(environment.data());
+        start(config);
+    }
     std::string block;
     for (uint16_t i = 0; i < expected.size(); ++i) block += static_cast<char>(platform::far_read8(make_far(seen.environment, i)));
     EXPECT_EQ(block, expected);

@@ -37,19 +37,32 @@ uint16_t align_up(uint16_t segment, uint16_t alignment) {
     return static_cast<uint16_t>((segment + alignment - 1) / alignment * alignment);
 }
 
-// The program's path as DOS would show it: C: and the host path, upper case, backslashes.
+// One character of a host path as DOS shows it: upper case, a backslash for '/'.
+char dos_path_character(char c) {
+    if (c == '/') return '\\';
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+// Eight of them at once, in the bytes of a word. Each test is a sum into a byte's bit 7
+// from the seven bits below it, which no byte's sum carries out of. (Plain words: SSE
+// constants would lie in the compiler's pool, which the data segment's window collects.)
+uint64_t dos_path_characters(uint64_t bytes) {
+    constexpr uint64_t EACH = 0x0101010101010101;  // 1 in every byte
+    constexpr uint64_t HIGH = 0x80 * EACH;
+    constexpr uint64_t LOW = ~HIGH;
+    const uint64_t off_slash = bytes ^ ('/' * EACH);  // zero where a byte is '/'
+    const uint64_t slashes = ~(((off_slash & LOW) + LOW) | off_slash) & HIGH;
+    bytes ^= (slashes >> 7) * ('/' ^ '\\');
+    const uint64_t low = bytes & LOW;
+    const uint64_t lower = (low + (0x80 - 'a') * EACH) & ~(low + (0x80 - '{') * EACH) & ~bytes & HIGH;
+    return bytes - (lower >> 2);  // 80h >> 2 is the 20h between the cases
+}
+
+// The program's path as DOS would show it, from the host's.
 void host_program_path(char* out, size_t size) {
     char host[512];
-    const ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
-    host[n > 0 ? n : 0] = '\0';
-    size_t o = 0;
-    out[o++] = 'C';
-    out[o++] = ':';
-    for (const char* p = host; *p != '\0' && o + 1 < size; ++p) {
-        const char c = *p == '/' ? '\\' : *p;
-        out[o++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-    }
-    out[o] = '\0';
+    const ssize_t n = readlink("/proc/self/exe", host, sizeof host);
+    dos_program_path(out, size, host, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 constexpr uint32_t NOT_WHOLE = 0xFFFFFFFF;
@@ -66,42 +79,68 @@ uint32_t copy_texts_that_fit(uint8_t* block, const char* const* texts, uint32_t 
     return at;
 }
 
-// Zero bytes among `count` bytes from `bytes` (at most 255 x 16), sixteen at a time: each
-// lane counts its own, then the lanes are summed.
-uint32_t zeros_in(const char* bytes, uint32_t count) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i lanes = zero;
-    uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, zero));
+// Copies a block of 16 and counts its zeros, each lane those at its place.
+void copy_16_counting_zeros(uint8_t* to, const char* from, __m128i& lanes) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+}
+
+// Copies `count` bytes (at most 255 x 16) and returns how many of them are zero: 64 at a
+// time, then 16, then the last 16 again, counting only the lanes not yet counted; the lanes
+// are summed at the end.
+uint32_t copy_counting_zeros(uint8_t* to, const char* from, uint32_t count) {
+    if (count < 16) {
+        uint32_t zeros = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            to[i] = static_cast<uint8_t>(from[i]);
+            zeros += to[i] == 0 ? 1 : 0;
+        }
+        return zeros;
     }
-    const __m128i sums = _mm_sad_epu8(lanes, zero);
-    uint32_t zeros = static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-    for (; i < count; ++i) zeros += bytes[i] == 0 ? 1 : 0;
-    return zeros;
+    __m128i lanes = _mm_setzero_si128();
+    uint32_t at = 0;
+    for (; at + 64 <= count; at += 64) {
+        copy_16_counting_zeros(to + at, from + at, lanes);
+        copy_16_counting_zeros(to + at + 16, from + at + 16, lanes);
+        copy_16_counting_zeros(to + at + 32, from + at + 32, lanes);
+        copy_16_counting_zeros(to + at + 48, from + at + 48, lanes);
+    }
+    for (; at + 16 <= count; at += 16) copy_16_counting_zeros(to + at, from + at, lanes);
+    // Of the last 16, the lanes from 16 - rest on are new: a mask read `rest` bytes into
+    // sixteen zero bytes, then sixteen FFh.
+    static constexpr uint8_t NEW_LANES[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint32_t rest = count - at;
+    __m128i last = _mm_setzero_si128();
+    copy_16_counting_zeros(to + count - 16, from + count - 16, last);
+    const __m128i new_lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(NEW_LANES + rest));
+    lanes = _mm_add_epi8(lanes, _mm_and_si128(last, new_lanes));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 }
 
 static_assert(ENVIRONMENT_PARAGRAPHS * 16u < 4096, "the texts' span is checked to lie within a host page or two");
 
 // The usual case in one copy: texts that lie one after another in host memory, as the
 // kernel lays out a new process's environment, and that fit whole. They do when each
-// after the first starts just past a zero, later than the one before, and the span from the
-// first to the end of the last holds as many zeros as there are texts: then every text
-// ends where the next starts. NOT_WHOLE otherwise. (The room is a DOS block's: the lanes
-// cannot overflow.)
+// after the first starts just past a zero, less than `room` past the one before, and the
+// span from the first to the end of the last fits and holds as many zeros as there are
+// texts: then every text ends where the next starts. NOT_WHOLE otherwise, the block's bytes
+// then of no use. (The room is a DOS block's: the lanes cannot overflow.)
 uint32_t copy_whole_list(uint8_t* block, const char* const* texts, uint32_t room) {
     if (texts == nullptr || texts[0] == nullptr) return 0;
-    uint32_t count = 1;
-    for (; texts[count] != nullptr; ++count) {
-        // Bounded first: within less than a page of the first text, the byte before this
-        // one lies on its page or the first text's, both readable.
-        if (texts[count] <= texts[count - 1] || static_cast<uintptr_t>(texts[count] - texts[0]) > room) return NOT_WHOLE;
-        if (texts[count][-1] != '\0') return NOT_WHOLE;
+    const char* const* last = texts;
+    for (const char* const* next = texts + 1; *next != nullptr; last = next++) {
+        // Bounded first: less than a page past a readable text, the byte before this one
+        // lies on that text's page or this one's.
+        const uintptr_t step = reinterpret_cast<uintptr_t>(*next) - reinterpret_cast<uintptr_t>(*last);
+        if (step - 1 >= room || (*next)[-1] != '\0') return NOT_WHOLE;
     }
-    const uintptr_t span = static_cast<uintptr_t>(texts[count - 1] - texts[0]) + text_size(texts[count - 1]);
-    if (span > room || zeros_in(texts[0], static_cast<uint32_t>(span)) != count) return NOT_WHOLE;
-    std::memcpy(block, texts[0], span);
+    const uintptr_t span = reinterpret_cast<uintptr_t>(*last) - reinterpret_cast<uintptr_t>(texts[0]) + text_size(*last);
+    const auto count = static_cast<uint32_t>(last - texts + 1);
+    if (span > room || copy_counting_zeros(block, texts[0], static_cast<uint32_t>(span)) != count) return NOT_WHOLE;
     return static_cast<uint32_t>(span);
 }
 
@@ -124,7 +163,8 @@ uint16_t build_environment(uint16_t owner) {
         host_program_path(path, sizeof path);
     }
     const uint32_t size = ENVIRONMENT_PARAGRAPHS * 16u;
-    const uint32_t reserved = 1 + 2 + text_size(path);
+    const uint32_t path_size = text_size(path);
+    const uint32_t reserved = 1 + 2 + path_size;
     // Made here, then copied in: the block need not be one run of host memory.
     uint8_t block[ENVIRONMENT_PARAGRAPHS * 16u];
     const char* const* texts = config.environment != nullptr ? config.environment : environ;
@@ -135,8 +175,8 @@ uint16_t build_environment(uint16_t owner) {
     if (config.dos_major >= 3) {  // DOS 2 puts no count and no path
         block[at++] = 1;
         block[at++] = 0;
-        std::memcpy(block + at, path, text_size(path));
-        at += text_size(path);
+        std::memcpy(block + at, path, path_size);
+        at += path_size;
     }
     copy_in(make_far(segment, 0), block, at);
     return segment;
@@ -185,6 +225,28 @@ void enter_program(void* argument) {
 }
 
 }  // namespace
+
+void dos_program_path(char* out, size_t size, const char* host, size_t length) {
+    out[0] = 'C';
+    out[1] = ':';
+    char* const path = out + 2;
+    length = std::min(length, size - 3);
+    if (length < 8) {
+        for (size_t i = 0; i < length; ++i) path[i] = dos_path_character(host[i]);
+    } else {
+        // Eight at a time, then the last eight, some of them again.
+        uint64_t word;
+        for (size_t i = 0; i + 8 <= length; i += 8) {
+            std::memcpy(&word, host + i, 8);
+            word = dos_path_characters(word);
+            std::memcpy(path + i, &word, 8);
+        }
+        std::memcpy(&word, host + length - 8, 8);
+        word = dos_path_characters(word);
+        std::memcpy(path + length - 8, &word, 8);
+    }
+    path[length] = '\0';
+}
 
 const Process& current_process() { return process_now; }
 

@@ -13,13 +13,22 @@ constexpr uint16_t ARENA_END = 0xA000;  // 640 KiB
 constexpr uint8_t LINK = 'M';
 constexpr uint8_t LAST = 'Z';
 
+uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+void put_word(uint8_t* bytes, uint16_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
 struct Mcb {
     uint16_t segment;  // of the control block itself; the block starts one paragraph on
 
-    uint32_t at() const { return static_cast<uint32_t>(segment) << 4; }
-    uint8_t kind() const { return read8(at()); }
-    uint16_t owner() const { return read16(at() + 1); }
-    uint16_t size() const { return read16(at() + 3); }
+    // Its five bytes, through one host pointer: they lie in one run of host memory, as
+    // runs end on host pages, which no paragraph crosses.
+    uint8_t* bytes() const { return byte_at(static_cast<uint32_t>(segment) << 4); }
+    uint8_t kind() const { return bytes()[0]; }
+    uint16_t owner() const { return word_at(bytes() + 1); }
+    uint16_t size() const { return word_at(bytes() + 3); }
     bool valid() const { return kind() == LINK || kind() == LAST; }
     bool last() const { return kind() == LAST; }
     bool free() const { return owner() == 0; }
@@ -27,9 +36,10 @@ struct Mcb {
     Mcb next() const { return {static_cast<uint16_t>(segment + 1 + size())}; }
 
     void write(uint8_t k, uint16_t o, uint16_t s) const {
-        write8(at(), k);
-        write16(at() + 1, o);
-        write16(at() + 3, s);
+        uint8_t* const b = bytes();
+        b[0] = k;
+        put_word(b + 1, o);
+        put_word(b + 3, s);
     }
 };
 

@@ -15,38 +15,45 @@ rig_copy_mapped:
     jb .Lbytes
     movdqu -16(%rsi,%rdx), %xmm8        # the last 16 bytes, stored after the blocks
     leaq -16(%rdi,%rdx), %r8
+# Blocks of 128, then of 16, each run from the end of its blocks by an index that counts
+# up to zero: one add and one branch a block.
+    movq %rdx, %rcx
+    andq $-128, %rcx
+    addq %rcx, %rsi
+    addq %rcx, %rdi
+    negq %rcx
+    jz .Lsixteens
 .Lblocks_of_128:
-    cmpq $128, %rdx
-    jb .Lblocks_of_16
-    movdqu (%rsi), %xmm0
-    movdqu 16(%rsi), %xmm1
-    movdqu 32(%rsi), %xmm2
-    movdqu 48(%rsi), %xmm3
-    movdqu 64(%rsi), %xmm4
-    movdqu 80(%rsi), %xmm5
-    movdqu 96(%rsi), %xmm6
-    movdqu 112(%rsi), %xmm7
-    movdqu %xmm0, (%rdi)
-    movdqu %xmm1, 16(%rdi)
-    movdqu %xmm2, 32(%rdi)
-    movdqu %xmm3, 48(%rdi)
-    movdqu %xmm4, 64(%rdi)
-    movdqu %xmm5, 80(%rdi)
-    movdqu %xmm6, 96(%rdi)
-    movdqu %xmm7, 112(%rdi)
-    addq $128, %rsi
-    addq $128, %rdi
-    subq $128, %rdx
-    jmp .Lblocks_of_128
+    movdqu (%rsi,%rcx), %xmm0
+    movdqu 16(%rsi,%rcx), %xmm1
+    movdqu 32(%rsi,%rcx), %xmm2
+    movdqu 48(%rsi,%rcx), %xmm3
+    movdqu 64(%rsi,%rcx), %xmm4
+    movdqu 80(%rsi,%rcx), %xmm5
+    movdqu 96(%rsi,%rcx), %xmm6
+    movdqu 112(%rsi,%rcx), %xmm7
+    movdqu %xmm0, (%rdi,%rcx)
+    movdqu %xmm1, 16(%rdi,%rcx)
+    movdqu %xmm2, 32(%rdi,%rcx)
+    movdqu %xmm3, 48(%rdi,%rcx)
+    movdqu %xmm4, 64(%rdi,%rcx)
+    movdqu %xmm5, 80(%rdi,%rcx)
+    movdqu %xmm6, 96(%rdi,%rcx)
+    movdqu %xmm7, 112(%rdi,%rcx)
+    addq $128, %rcx
+    jnz .Lblocks_of_128
+.Lsixteens:
+    movq %rdx, %rcx
+    andq $0x70, %rcx                    # what the blocks of 128 left, in whole blocks of 16
+    addq %rcx, %rsi
+    addq %rcx, %rdi
+    negq %rcx
+    jz .Llast_16
 .Lblocks_of_16:
-    cmpq $16, %rdx
-    jb .Llast_16
-    movdqu (%rsi), %xmm0
-    movdqu %xmm0, (%rdi)
-    addq $16, %rsi
-    addq $16, %rdi
-    subq $16, %rdx
-    jmp .Lblocks_of_16
+    movdqu (%rsi,%rcx), %xmm0
+    movdqu %xmm0, (%rdi,%rcx)
+    addq $16, %rcx
+    jnz .Lblocks_of_16
 .Llast_16:
     movdqu %xmm8, (%r8)
     xorl %eax, %eax

@@ -1,6 +1,7 @@
 #include "platform/emulated/vectors.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "platform/emulated/pc_memory.h"
 
@@ -99,10 +100,18 @@ void set_vector(uint8_t number, FarPtr handler) {
     std::memcpy(memory_layout::memory + number * 4u, slot, sizeof slot);
 }
 
+// Four vectors to a store, four stores to a step.
 void set_every_vector(FarPtr handler) {
     set_vector(0, handler);
-    for (uint32_t filled = 4; filled < VECTOR_TABLE_END; filled *= 2) {
-        std::memcpy(memory_layout::memory + filled, memory_layout::memory, filled);
+    uint32_t slot;
+    std::memcpy(&slot, memory_layout::memory, sizeof slot);
+    const __m128i four = _mm_set1_epi32(static_cast<int>(slot));
+    for (uint32_t at = 0; at < VECTOR_TABLE_END; at += 64) {
+        auto* const step = reinterpret_cast<__m128i*>(memory_layout::memory + at);
+        _mm_storeu_si128(step, four);
+        _mm_storeu_si128(step + 1, four);
+        _mm_storeu_si128(step + 2, four);
+        _mm_storeu_si128(step + 3, four);
     }
 }
 
