@@ -22,7 +22,7 @@ SECTIONS {
        touches few pages of it. (Only where things lie depends on these names.) */
     *(.bss.*14program_stacksE* .bss.*12window_bytesE* .bss.*6raisesE* .bss.*11host_offset*
       .bss.*7scratchE* .bss.*4keptE* .bss.*5typedE* .bss.*8pc_bytesE* .bss.*12linked_imageE*
-      .bss.*take_linked_image*7changed .bss.*8routinesE* .bss.*10kept_namesE*)
+      .bss.*take_linked_image*7changed)
     *(.bss*._ZN3rig8emulated* .bss*._ZZN3rig8emulated*)
     *platform/emulated/*(.bss .bss.*)
     *(.bss..L* .bss.__odr_asan*)
