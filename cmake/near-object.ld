@@ -17,9 +17,11 @@ SECTIONS {
     *(.data..L* .data.rel.local..L* .data.rel.ro..L* .data.rel.ro.local..L*)
     *(.data*.__unnamed_* .data.rel.ro._ZTI*)
   }
-  .bss : {
-    /* The PC's large buffers first, the rest of its state together after them: a run then
-       touches few pages of it. (Only where things lie depends on these names.) */
+  /* The PC's zero state, which a program's link places after the C library's: that keeps
+     its few pages together, as a program without the PC has them. The PC's large buffers
+     first, the rest of its state together after them: a run then touches few pages of it.
+     (Only where things lie depends on these names.) */
+  rig_host_zero (NOLOAD) : {
     *(.bss.*14program_stacksE* .bss.*12window_bytesE* .bss.*6raisesE* .bss.*11host_offset*
       .bss.*7scratchE* .bss.*4keptE* .bss.*5typedE* .bss.*8pc_bytesE* .bss.*12linked_imageE*
       .bss.*take_linked_image*7changed)

@@ -29,3 +29,6 @@ SECTIONS {
      maps, as tools that read a program's symbols expect of it. */
   .rig_window_after : { KEEP(*(rig_window_after)) }
 } INSERT AFTER .data;
+SECTIONS {
+  rig_host_zero (NOLOAD) : { KEEP(*(rig_host_zero)) }
+} INSERT AFTER .bss;
