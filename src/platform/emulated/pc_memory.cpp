@@ -200,16 +200,14 @@ void show_in_window(uint32_t linear) {
     window_linear = linear;
 }
 
-// The window shows the segment at `linear` with the bytes it holds now, as the segment's:
-// the program's own pages stay where they are while the memory's hold nothing there. What
-// they showed before goes into the memory.
+// The window shows the segment at `linear` with the bytes it holds now, as the segment's.
+// The program's own pages, showing no segment yet, stay where they are while the memory's
+// hold nothing there. (Once they show one, its bytes lie at the offsets of its own: a next
+// segment, which may overlap it, has its bytes moved in.)
 void show_with_window_bytes(uint32_t linear) {
     if (linear == window_linear) return;
-    if (own_pages && holds_nothing(linear)) {
+    if (own_pages && window_linear == NOT_SHOWN && holds_nothing(linear)) {
         hold_second_view();
-        if (window_linear != NOT_SHOWN) {
-            copy_present(memory + window_linear, reinterpret_cast<uint8_t*>(__rig_window_start), SEGMENT_SIZE);
-        }
         window_linear = linear;
         return;
     }
