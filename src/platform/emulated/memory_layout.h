@@ -19,7 +19,7 @@ inline constexpr uint32_t MEMORY_SIZE = 0x100000;
 inline constexpr uint32_t SEGMENT_SIZE = 0x10000;
 
 namespace memory_layout {
-extern uint8_t* memory;
+extern uint8_t* const memory;  // the same host bytes for the life of the process
 // The linear address of the data segment the window shows; NOT_SHOWN matches no address.
 extern uint32_t window_linear;
 inline constexpr uint32_t NOT_SHOWN = 0x80000000u;

@@ -33,7 +33,7 @@ alignas(4096) uint8_t pc_bytes[MEMORY_SIZE];
 }  // namespace
 
 namespace memory_layout {
-uint8_t* memory = pc_bytes;
+uint8_t* const memory = pc_bytes;
 // No segment at first: the window holds the near data as the linker left it, until a
 // program is loaded or someone asks which segment it shows.
 uint32_t window_linear = NOT_SHOWN;
@@ -55,7 +55,6 @@ constexpr int READ_WRITE = PROT_READ | PROT_WRITE;
 // that cannot have it from the program's own pages. Zero pages until it is taken: only the
 // pages it fills are ever touched.
 alignas(4096) uint8_t linked_image[SEGMENT_SIZE];
-bool image_taken = false;
 // The span of the bytes kept into the linked image since (the near texts) among the near
 // data that is zero as linked; empty while there are none.
 uint32_t kept_begin = SEGMENT_SIZE;
@@ -144,11 +143,11 @@ void copy_present(uint8_t* to, const uint8_t* from, uint32_t size) {
     }
 }
 
-// Whether the memory's own pages for the segment at `linear` hold nothing: no access has
-// touched them (every access to a segment the window shows goes to the window).
+// Whether the memory's own (private) pages for the segment at `linear` hold nothing: no
+// access has touched them (every access to a segment the window shows goes to the window).
 bool holds_nothing(uint32_t linear) {
     unsigned char present[SEGMENT_SIZE / PAGE];
-    if (shared || mincore(memory + linear, SEGMENT_SIZE, present) != 0) return false;
+    if (mincore(memory + linear, SEGMENT_SIZE, present) != 0) return false;
     for (const unsigned char page : present) {
         if ((page & 1) != 0) return false;
     }
@@ -159,8 +158,7 @@ bool holds_nothing(uint32_t linear) {
 // pages leave the window: with their changes dropped they show it again, and the changes,
 // kept aside meanwhile, are put back.
 void take_linked_image() {
-    if (image_taken || !own_pages) return;
-    image_taken = true;
+    if (!own_pages || !own_pages_as_linked()) return;  // taken already, or before main
     static uint8_t changed[SEGMENT_SIZE];
     const uint32_t first = values_page();
     const uint32_t end = zero_from();
@@ -250,14 +248,9 @@ void on_segv(int signal, siginfo_t* info, void* context) {
 // Before main: a program whose loader may have changed its near data keeps it aside now,
 // from the stack's top on (the stack is no linked data).
 [[gnu::constructor]] void set_up_memory() {
-    if (reinterpret_cast<uintptr_t>(__rig_window_start) % static_cast<uintptr_t>(getpagesize()) != 0 ||
-        getpagesize() != PAGE) {
-        fatal("the near-data window does not start on a host page");
-    }
-    if (!own_pages_as_linked()) {
-        plain_copy(linked_image + STACK_TOP, __rig_window_start + STACK_TOP, values_end() - STACK_TOP);
-        image_taken = true;
-    }
+    if (getpagesize() != PAGE) fatal("host pages are not of 4 KiB");
+    if (reinterpret_cast<uintptr_t>(__rig_window_start) % PAGE != 0) fatal("the near-data window does not start on a host page");
+    if (!own_pages_as_linked()) plain_copy(linked_image + STACK_TOP, __rig_window_start + STACK_TOP, values_end() - STACK_TOP);
 }
 
 // All zero again, without touching the pages.
