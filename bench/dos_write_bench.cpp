@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "dos/handles.h"
-#include "platform/emulated/cpu.h"
-#include "platform/emulated/dos.h"
+#include "platform/emulated/pc/cpu.h"
+#include "platform/emulated/dos/dos.h"
 #include "platform/emulated/machine.h"
 #include "platform/near.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 # The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
 # and benchmarks.
-file(GLOB RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp src/platform/emulated/*.S)
-list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(host_main|dos_run)\\.cpp$")
+file(GLOB_RECURSE RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp src/platform/emulated/*.S)
+list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(linux/main|dos/run)\\.cpp$")
 
 set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
 if(RIG_SANITIZE)
@@ -86,7 +86,7 @@ set(RIG_START_SOURCES ${RIG_SYSTEM_SOURCES})
 list(FILTER RIG_START_SOURCES INCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
 list(FILTER RIG_SYSTEM_SOURCES EXCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
 rig_near_object(rig_system ${RIG_SYSTEM_SOURCES} ${RIG_EMULATED_SOURCES})
-rig_near_object(rig_start ${RIG_START_SOURCES} src/platform/emulated/dos_run.cpp)
+rig_near_object(rig_start ${RIG_START_SOURCES} src/platform/emulated/dos/run.cpp)
 add_library(rig STATIC ${rig_system_OBJECT} ${rig_start_OBJECT})
 set_target_properties(rig PROPERTIES LINKER_LANGUAGE CXX)
 target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
@@ -99,7 +99,7 @@ set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
 # librig with the host's main: a new emulated PC, the program run from its start-up. A
 # program that defines rig::main links it, as rigerr does, and is one source with its DOS
 # build.
-add_library(rig_program STATIC src/platform/emulated/host_main.cpp)
+add_library(rig_program STATIC src/platform/emulated/linux/main.cpp)
 target_link_libraries(rig_program PUBLIC rig)
 target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 
@@ -120,7 +120,7 @@ endif()
 # emulated PC.
 rig_near_object(rig_tools tools/taskmgr/task_manager.cpp tools/hostinfo/host_info.cpp)
 rig_near_object(hostinfo_main tools/hostinfo/main.cpp)
-add_executable(hostinfo ${hostinfo_main_OBJECT} ${rig_tools_OBJECT} src/platform/emulated/host_main.cpp)
+add_executable(hostinfo ${hostinfo_main_OBJECT} ${rig_tools_OBJECT} src/platform/emulated/linux/main.cpp)
 target_link_libraries(hostinfo PRIVATE rig)
 target_compile_options(hostinfo PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 

@@ -77,7 +77,7 @@ inline void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uint
 #else
 }  // namespace rig::platform
 
-#include "platform/emulated/memory_layout.h"  // the window: the emulated data segment's host bytes
+#include "platform/emulated/pc/memory_layout.h"  // the window: the emulated data segment's host bytes
 
 namespace rig::platform {
 
@@ -154,7 +154,7 @@ uint16_t find_first_of(const char* bytes, uint16_t count, char a, char b, char c
 #else
 }  // namespace rig::platform
 
-#include "platform/emulated/scan.h"
+#include "platform/emulated/seam/scan.h"
 
 namespace rig::platform {
 #endif

@@ -18,7 +18,7 @@
 #include "dos/error_number.h"
 #include "dos/register_block.h"
 #include "platform/emulated/machine.h"
-#include "platform/emulated/pc_memory.h"
+#include "platform/emulated/pc/memory.h"
 #include "report/reporter.h"
 #include "runtime/process.h"
 #include "test_program.h"

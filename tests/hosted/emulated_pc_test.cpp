@@ -11,9 +11,9 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/pc_memory.h"
-#include "platform/emulated/dos_execute.h"
-#include "platform/emulated/vectors.h"
+#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/dos/execute.h"
+#include "platform/emulated/pc/vectors.h"
 #include "runtime/process.h"
 #include "test_program.h"
 

@@ -13,7 +13,7 @@
 
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/dos.h"
+#include "platform/emulated/dos/dos.h"
 
 namespace rig::test {
 namespace {

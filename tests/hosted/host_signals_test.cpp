@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "platform/emulated/host_signals.h"
+#include "platform/emulated/linux/signals.h"
 
 namespace rig::test {
 namespace {

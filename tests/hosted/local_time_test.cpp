@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/emulated/local_time.h"
+#include "platform/emulated/linux/local_time.h"
 #include "platform/emulated/machine.h"
 
 namespace rig {

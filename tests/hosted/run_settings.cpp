@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/dos_paths.h"
-#include "platform/emulated/host_io.h"
-#include "platform/emulated/pc_memory.h"
+#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/linux/io.h"
+#include "platform/emulated/pc/memory.h"
 
 namespace {
 

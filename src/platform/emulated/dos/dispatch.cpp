@@ -1,0 +1,43 @@
+// INT 21h: one table from function number to service.
+#include "platform/emulated/dos/dos.h"
+
+namespace rig::emulated::dos {
+
+namespace {
+
+using Service = void (*)(Cpu&);
+
+struct Entry {
+    uint8_t function;
+    Service service;
+};
+
+constexpr Entry services[] = {
+    {0x25, set_vector},        {0x30, get_version},  {0x31, stay_resident},
+    {0x35, get_vector},        {0x3C, create_file},  {0x3D, open_file},
+    {0x3E, close_handle},      {0x3F, read_handle},  {0x40, write_handle},
+    {0x41, delete_file},       {0x42, seek_handle},  {0x45, duplicate_handle},
+    {0x46, force_duplicate_handle}, {0x48, allocate_memory},  {0x49, free_memory},
+    {0x4A, resize_memory},     {0x4C, terminate},    {0x4D, get_return_code},
+    {0x5C, lock_region},       {0x5E, machine_name}, {0x62, get_psp},
+};
+
+void invalid_function(Cpu& cpu) { cpu.fail(INVALID_FUNCTION); }
+
+// Indexed by AH, so a call costs one look-up.
+struct ByFunction {
+    Service service[256];
+};
+
+constexpr ByFunction by_function = [] {
+    ByFunction table{};
+    for (Service& s : table.service) s = invalid_function;
+    for (const Entry& entry : services) table.service[entry.function] = entry.service;
+    return table;
+}();
+
+}  // namespace
+
+void interrupt_21h(Cpu& cpu, void*) { by_function.service[cpu.ah()](cpu); }
+
+}  // namespace rig::emulated::dos

@@ -1,0 +1,211 @@
+#include "platform/emulated/dos/file_cache.h"
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "platform/emulated/linux/signals.h"
+#include "platform/emulated/linux/mapped_copy.h"
+#include "platform/emulated/pc/memory.h"
+
+namespace rig::emulated::dos {
+
+struct FileCache {
+    int fd;
+    int watch;                 // an inotify descriptor watching the file, or -1: not mapped
+    const uint8_t* bytes;      // the mapping, of `mapped` bytes (none for an empty file)
+    uint32_t mapped;
+    uint32_t size;             // the file's size when last asked
+    uint32_t position;         // while mapped, the file's position (the host's is behind)
+    uint16_t retry_in;         // host reads until the next try to map
+    std::atomic<bool> stale;   // the file was written since its size was last asked
+};
+
+namespace {
+
+// Host reads between tries to map a file that could not be.
+constexpr uint16_t RETRY_AFTER = 256;
+constexpr uint32_t WATCHED = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
+
+FileCache caches[HANDLE_COUNT];
+
+// The signal an inotify descriptor sends when it gets an event; if the program has a
+// handler of its own for it, that is left alone and no file is mapped.
+int watch_signal() { return SIGRTMAX - 1; }
+
+void on_event(int, siginfo_t* info, void*) {
+    for (FileCache& cache : caches) {
+        if (cache.watch >= 0 && cache.watch == info->si_fd) cache.stale.store(true);
+    }
+}
+
+struct sigaction earlier_bus {};
+
+// A fault inside the copy routine is a cut under a copy: the copy gives up and says so.
+// Any other fault goes where it went before.
+void on_bus(int signal, siginfo_t* info, void* context) {
+    greg_t& at = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
+    const auto ip = static_cast<uintptr_t>(at);
+    if (ip >= reinterpret_cast<uintptr_t>(&rig_copy_mapped) && ip < reinterpret_cast<uintptr_t>(rig_copy_mapped_end)) {
+        at = static_cast<greg_t>(reinterpret_cast<uintptr_t>(rig_copy_mapped_cut));
+        return;
+    }
+    pass_on(signal, info, context, earlier_bus);
+}
+
+bool handlers_ours() {
+    static bool taken = false;
+    if (!taken) taken = take_signal(watch_signal(), on_event, nullptr) && take_signal(SIGBUS, on_bus, &earlier_bus);
+    return taken;
+}
+
+// Asks the host for the size and maps the file anew when it changed. The flag is cleared
+// and the events read before asking, so a write after the answer marks it stale again.
+bool refresh(FileCache& cache) {
+    cache.stale.store(false);
+    inotify_event events[16];
+    while (read(cache.watch, events, sizeof events) > 0) {
+    }
+    struct stat status {};
+    if (fstat(cache.fd, &status) != 0 || status.st_size >= (off_t{1} << 32)) return false;
+    const auto size = static_cast<uint32_t>(status.st_size);
+    if (size > cache.mapped) {
+        if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
+        void* bytes = mmap(nullptr, size, PROT_READ, MAP_SHARED, cache.fd, 0);
+        cache.bytes = bytes == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(bytes);
+        cache.mapped = bytes == MAP_FAILED ? 0 : size;
+        if (bytes == MAP_FAILED) return false;
+    }
+    cache.size = size;
+    return true;
+}
+
+void unmap(FileCache& cache) {
+    lseek(cache.fd, static_cast<off_t>(cache.position), SEEK_SET);
+    if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
+    close(cache.watch);
+    cache.watch = -1;
+    cache.bytes = nullptr;
+    cache.mapped = 0;
+    cache.retry_in = RETRY_AFTER;
+}
+
+bool try_to_map(FileCache& cache) {
+    cache.retry_in = RETRY_AFTER;
+    const off_t at = lseek(cache.fd, 0, SEEK_CUR);
+    if (at < 0 || at >= (off_t{1} << 32) || !handlers_ours()) return false;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return false;
+    char path[32];
+    const char prefix[] = "/proc/self/fd/";
+    size_t n = sizeof prefix - 1;
+    for (size_t i = 0; i < n; ++i) path[i] = prefix[i];
+    char digits[12];
+    size_t d = 0;
+    for (int v = cache.fd; d == 0 || v != 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+    while (d != 0) path[n++] = digits[--d];
+    path[n] = '\0';
+    const bool watched = fcntl(watch, F_SETSIG, watch_signal()) == 0 && fcntl(watch, F_SETOWN, getpid()) == 0 &&
+                         fcntl(watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0 && inotify_add_watch(watch, path, WATCHED) >= 0;
+    cache.watch = watch;
+    cache.position = static_cast<uint32_t>(at);
+    if (!watched || !refresh(cache)) {
+        unmap(cache);
+        return false;
+    }
+    return true;
+}
+
+// Whether the mapping may serve now that something changed: a file not mapped is tried
+// again now and then, and a file written to has its size asked again.
+[[gnu::noinline]] bool serving_after_change(FileCache& cache) {
+    if (cache.watch < 0) return --cache.retry_in == 0 && try_to_map(cache);
+    if (refresh(cache)) return true;
+    unmap(cache);
+    return false;
+}
+
+// True when the mapping may serve now.
+bool serving(FileCache& cache) { return fresh(cache) || serving_after_change(cache); }
+
+// One copy per run of host memory from `linear`; false when the file was cut under one.
+bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
+    return for_each_run(linear, count, [from](uint8_t* bytes, uint32_t done, uint32_t run) {
+        return rig_copy_mapped(bytes, from + done, run) == 0;
+    });
+}
+
+// A copy whose bytes run past the end of the segment goes on at its offset 0.
+[[gnu::noinline]] bool copy_across_wrap(FarPtr into, const uint8_t* from, uint32_t count) {
+    const uint32_t first = SEGMENT_SIZE - into.offset;
+    return copy_in_runs(into.linear(), from, first) &&
+           copy_in_runs(make_far(into.segment, 0).linear(), from + first, count - first);
+}
+
+// Copies from the mapping into the segment; false when the file was cut under the copy.
+bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
+    if (into.offset + count > SEGMENT_SIZE) return copy_across_wrap(into, from, count);
+    return copy_in_runs(into.linear(), from, count);
+}
+
+[[gnu::noinline]] bool cut_under_copy(FileCache& cache) {
+    unmap(cache);
+    return false;
+}
+
+}  // namespace
+
+FileCache* fresh_cache(uint16_t open_file, int fd) {
+    FileCache& cache = caches[open_file];
+    cache.fd = fd;
+    cache.watch = -1;
+    cache.bytes = nullptr;
+    cache.mapped = 0;
+    cache.retry_in = 1;  // the first read tries
+    cache.stale.store(false);
+    return &cache;
+}
+
+bool cached_position(const FileCache& cache, uint32_t& position) {
+    if (cache.watch < 0) return false;
+    position = cache.position;
+    return true;
+}
+
+bool fresh(const FileCache& cache) { return cache.watch >= 0 && !cache.stale.load(); }
+
+bool read_fresh(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got) {
+    const uint32_t left = cache.position < cache.size ? cache.size - cache.position : 0;
+    const uint32_t n = count < left ? count : left;
+    if (!guarded_copy(into, cache.bytes + cache.position, n)) return cut_under_copy(cache);
+    cache.position += n;
+    got = static_cast<uint16_t>(n);
+    return true;
+}
+
+uint32_t seek_fresh(FileCache& cache, uint8_t mode, uint32_t offset) {
+    const uint32_t base = mode == 0 ? 0 : mode == 1 ? cache.position : cache.size;
+    cache.position = base + offset;
+    return cache.position;
+}
+
+bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got) {
+    return serving(cache) && read_fresh(cache, into, count, got);
+}
+
+bool cached_seek(FileCache& cache, uint8_t mode, uint32_t offset, uint32_t& position) {
+    if (cache.watch < 0 || !serving(cache)) return false;
+    position = seek_fresh(cache, mode, offset);
+    return true;
+}
+
+void drop_cache(FileCache& cache) {
+    if (cache.watch >= 0) unmap(cache);
+}
+
+}  // namespace rig::emulated::dos

@@ -1,0 +1,142 @@
+// 5Ch: lock (AL 00h) or unlock (AL 01h) the region of BX's file from CX:DX, SI:DI bytes long.
+//
+// The host locks are open file description locks (F_OFD_SETLK): they contend between
+// processes as DOS locks contend between machines, they also contend between two handles
+// opened separately in one process, as DOS's do, and closing some other descriptor of the
+// same file does not drop them (as it drops classic F_SETLK locks). As on DOS, a region is
+// unlocked only as it was locked, and a region locked twice is a lock violation. DOS locks
+// are exclusive whatever the handle's access; a process only ever releases locks it took
+// (a forked copy shares its parent's descriptions, and with them the parent's locks).
+#include "platform/emulated/dos/locks.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/emulated/dos/dos.h"
+#include "platform/emulated/dos/sharing.h"
+
+namespace rig::emulated::dos {
+
+namespace {
+
+struct Lock {
+    const OpenFile* file;  // null: the entry is free
+    uint32_t start;
+    uint32_t length;
+    pid_t owner;  // the process that took it
+
+    uint64_t end() const { return static_cast<uint64_t>(start) + length; }
+};
+
+constexpr uint16_t LOCK_LIMIT = 64;
+constinit Lock locks[LOCK_LIMIT] = {};
+uint16_t entries_used = 0;  // so that closing a file when nobody locks asks nothing
+
+bool host_lock(const OpenFile& file, short type, const Lock& region) {
+    struct flock host {};
+    host.l_type = type;
+    host.l_whence = SEEK_SET;
+    host.l_start = static_cast<off_t>(region.start);
+    host.l_len = static_cast<off_t>(region.length);
+    return fcntl(file.fd, F_OFD_SETLK, &host) == 0;
+}
+
+bool taken_elsewhere(const OpenFile& file, const Lock& region) {
+    struct flock host {};
+    host.l_type = F_WRLCK;
+    host.l_whence = SEEK_SET;
+    host.l_start = static_cast<off_t>(region.start);
+    host.l_len = static_cast<off_t>(region.length);
+    return fcntl(file.fd, F_OFD_GETLK, &host) == 0 && host.l_type != F_UNLCK;
+}
+
+// The host takes only a read lock through a descriptor open for reading alone. The region
+// must then be free of every other lock, read locks too, before and after it is taken: of two
+// taking it at once, the one that looks last sees the other and gives way.
+bool exclusive_lock(const OpenFile& file, const Lock& region) {
+    if ((fcntl(file.fd, F_GETFL) & O_ACCMODE) != O_RDONLY) return host_lock(file, F_WRLCK, region);
+    if (taken_elsewhere(file, region) || !host_lock(file, F_RDLCK, region)) {
+        errno = EAGAIN;
+        return false;
+    }
+    if (!taken_elsewhere(file, region)) return true;
+    host_lock(file, F_UNLCK, region);
+    errno = EAGAIN;
+    return false;
+}
+
+bool holds_any(pid_t self) {
+    for (const Lock& held : locks) {
+        if (held.file != nullptr && held.owner == self) return true;
+    }
+    return false;
+}
+
+bool overlaps(const Lock& a, const Lock& b) { return a.start < b.end() && b.start < a.end(); }
+
+void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
+    Lock* free = nullptr;
+    for (Lock& held : locks) {
+        if (held.file == &file && overlaps(held, region)) return cpu.fail(LOCK_VIOLATION);
+        if (held.file == nullptr && free == nullptr) free = &held;
+    }
+    if (free == nullptr) return cpu.fail(SHARING_BUFFER_EXCEEDED);
+    announce_locks(true);  // before the lock exists, so that no reader misses it
+    if (!exclusive_lock(file, region)) {
+        const int error = errno;
+        announce_locks(holds_any(region.owner));
+        return cpu.fail(error == ENOLCK ? SHARING_BUFFER_EXCEEDED : LOCK_VIOLATION);
+    }
+    *free = region;
+    ++entries_used;
+    cpu.succeed();
+}
+
+void unlock(Cpu& cpu, const OpenFile& file, const Lock& region) {
+    for (Lock& held : locks) {
+        if (held.file == &file && held.start == region.start && held.length == region.length &&
+            held.owner == region.owner) {
+            host_lock(file, F_UNLCK, held);
+            held = {};
+            --entries_used;
+            announce_locks(holds_any(region.owner));
+            return cpu.succeed();
+        }
+    }
+    cpu.fail(LOCK_VIOLATION);
+}
+
+}  // namespace
+
+void lock_region(Cpu& cpu) {
+    const OpenFile* file = open_file_of(cpu.regs.bx);
+    if (file == nullptr) return cpu.fail(INVALID_HANDLE);
+    if (cpu.al() > 1 || file->is_device()) return cpu.fail(INVALID_FUNCTION);
+    const Lock region{file, (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx,
+                      (static_cast<uint32_t>(cpu.regs.si) << 16) | cpu.regs.di, getpid()};
+    // The host would take a length of 0 as "to the end of the file"; DOS locks nothing.
+    if (region.length == 0) return cpu.succeed();
+    if (cpu.al() == 0) return lock(cpu, *file, region);
+    unlock(cpu, *file, region);
+}
+
+// Another process's entries (a forked copy's parent's) go from the table, their host locks
+// stay with their owner.
+void forget_locks(const OpenFile& file) {
+    if (entries_used == 0) return;
+    const pid_t self = getpid();
+    bool forgot = false;
+    for (Lock& held : locks) {
+        if (held.file != &file) continue;
+        if (held.owner == self) {
+            host_lock(file, F_UNLCK, held);  // a borrowed descriptor stays open
+            forgot = true;
+        }
+        held = {};
+        --entries_used;
+    }
+    if (forgot) announce_locks(holds_any(self));
+}
+
+}  // namespace rig::emulated::dos

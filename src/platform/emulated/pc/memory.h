@@ -1,0 +1,92 @@
+// The emulated PC's memory: 1 MiB, linear address = segment x 16 + offset, wrapping at
+// 1 MiB as on an 8086; the data segment now shown lies in the program's near-data window
+// (memory_layout.h). Every access sees the same byte whichever way it comes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/emulated/pc/memory_layout.h"
+#include "platform/far_ptr.h"
+
+namespace rig::emulated {
+
+inline uint8_t read8(uint32_t linear) { return *byte_at(linear); }
+inline void write8(uint32_t linear, uint8_t value) { *byte_at(linear) = value; }
+
+// Runs of host memory end on host page boundaries: only a word that starts on a page's
+// last byte has its two bytes apart. Inline: the arena's walks read words all the time.
+inline bool word_in_one_run(uint32_t linear) { return (linear & 0xFFF) != 0xFFF; }
+
+inline uint16_t read16(uint32_t linear) {
+    if (!word_in_one_run(linear)) return static_cast<uint16_t>(read8(linear) | (read8(linear + 1) << 8));
+    const uint8_t* bytes = byte_at(linear);
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+inline void write16(uint32_t linear, uint16_t value) {
+    uint8_t* low = byte_at(linear);
+    uint8_t* high = word_in_one_run(linear) ? low + 1 : byte_at(linear + 1);
+    *low = static_cast<uint8_t>(value);
+    *high = static_cast<uint8_t>(value >> 8);
+}
+
+// The host bytes behind `count` bytes from `at`, when the offset does not wrap inside them
+// and they are one run of host memory; else null. Inline: every raise and every transfer
+// asks.
+inline uint8_t* contiguous(FarPtr at, uint32_t count) {
+    if (count == 0 || at.offset + count > SEGMENT_SIZE) return nullptr;
+    return run_at(at.linear(), count);
+}
+
+// Copies between host memory and a segment:offset, advancing the offset alone.
+void copy_in(FarPtr destination, const void* source, uint32_t count);
+void copy_out(void* destination, FarPtr source, uint32_t count);
+
+// All memory zero again, without touching the pages, and the near data as linked in the
+// window (a new machine).
+void clear_memory();
+
+// The vector table (0-3FFh) and the ROM area (F0000h up): no data segment is placed over
+// them. Raises read the vector table directly.
+inline constexpr uint32_t VECTOR_TABLE_END = 0x400;
+inline constexpr uint32_t ROM_START = 0xF0000;
+
+// The data segment: which segment the near-data window shows. A data segment starts on a
+// host page (segment a multiple of `data_segment_alignment()` paragraphs). Until a program
+// is loaded the window shows none; asked for its segment then, it parks in upper memory,
+// its bytes with it.
+void place_window(uint16_t segment);
+uint16_t parked_window_segment();
+inline uint16_t window_segment() {
+    const uint32_t linear = memory_layout::window_linear;
+    return linear != memory_layout::NOT_SHOWN ? static_cast<uint16_t>(linear >> 4) : parked_window_segment();
+}
+uint16_t data_segment_alignment();
+// From now on the window and its second view are views of shared pages, as they become
+// anyway at the first touch of the second view. For tests that run all cases that way.
+void share_memory();
+char* window_base();
+// How much of the data segment the linked near data occupies, the stack (0-146Fh) included.
+uint32_t window_used();
+
+inline constexpr uint16_t STACK_TOP = 0x1470;
+inline constexpr uint16_t STACK_BOTTOM = 0x0C70;
+
+// The window shows the data segment at `segment`, which holds the near data as linked
+// (statics at their initial values, BSS zero), as DOS loads an image afresh from its file
+// over whatever that memory held.
+void load_data_segment(uint16_t segment);
+
+// The emulated stack pointer within the data segment.
+uint16_t stack_pointer();
+void set_stack_pointer(uint16_t offset);
+void reset_stack();
+char* take_stack(uint16_t size);
+void give_stack(uint16_t size);
+
+// `count` bytes put at `offset` of the near data as linked, so that later loads copy them.
+void keep_in_linked_image(uint16_t offset, const void* bytes, uint16_t count);
+
+[[noreturn]] void fatal(const char* what);
+
+}  // namespace rig::emulated

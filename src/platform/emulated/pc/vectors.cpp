@@ -1,0 +1,151 @@
+#include "platform/emulated/pc/vectors.h"
+
+#include <cstring>
+#include <emmintrin.h>
+
+#include "platform/emulated/pc/memory.h"
+
+namespace rig::emulated {
+
+namespace {
+
+constexpr uint16_t ROM_SEGMENT = 0xF000;
+constexpr uint16_t FIRST_MARKER = 0xF000;  // on the ROM's last page, with the BIOS's IRET at FF53h
+constexpr uint8_t MARKER_0 = 0xFE;
+constexpr uint8_t MARKER_1 = 0x38;
+constexpr uint16_t MAX_ROUTINES = 256;
+constexpr uint16_t INTERRUPT_ENABLE = 0x0200;
+
+// A native routine, or a resident program's handler with its data segment and the
+// handler it chains to.
+struct Routine {
+    NativeRoutine routine;
+    void* context;
+    platform::ResidentHandler resident;
+    uint16_t data_segment;
+    FarPtr previous;
+};
+
+constinit Routine routines[MAX_ROUTINES] = {};
+uint16_t routine_count = 0;
+constexpr uint16_t FLAGS_AT_BOOT = INTERRUPT_ENABLE | 0x0002;
+uint16_t flags_now = FLAGS_AT_BOOT;
+platform::Registers registers_now{};
+
+constinit Raise raises[RAISES_KEPT] = {};
+uint32_t raises_seen = 0;
+bool keeping_raises = true;
+
+FarPtr install(const Routine& routine) {
+    if (routine_count == MAX_ROUTINES) fatal("too many native routines");
+    const uint16_t number = routine_count++;
+    routines[number] = routine;
+    const FarPtr at = make_far(ROM_SEGMENT, static_cast<uint16_t>(FIRST_MARKER + number * 4));
+    write8(at.linear(), MARKER_0);
+    write8(at.linear() + 1, MARKER_1);
+    write16(at.linear() + 2, number);
+    return at;
+}
+
+// The window and the emulated stack pointer moved to the resident program's data segment
+// for the call; a raise passed on goes to the previous handler as the raising program's.
+// Apart from run_handler, so that a native routine's raise keeps nothing on the stack.
+[[gnu::noinline]] void run_resident(const Routine& routine, Cpu& cpu) {
+    const uint16_t window_before = window_segment();
+    const uint16_t stack_before = stack_pointer();
+    if (routine.data_segment != window_before) {
+        place_window(routine.data_segment);
+        set_stack_pointer(STACK_TOP);
+    }
+    platform::Interrupt raised{cpu.regs, cpu.flags};
+    const bool answered = routine.resident(raised);
+    place_window(window_before);
+    set_stack_pointer(stack_before);
+    if (!answered) return run_handler(routine.previous, cpu);
+    cpu.regs = raised.regs;
+    cpu.flags = static_cast<uint16_t>((cpu.flags & ~platform::ARITHMETIC_FLAGS) |
+                                      (raised.flags & platform::ARITHMETIC_FLAGS));
+}
+
+}  // namespace
+
+FarPtr install_routine(NativeRoutine routine, void* context) { return install({routine, context, nullptr, 0, {}}); }
+
+FarPtr install_resident(platform::ResidentHandler handler, uint16_t data_segment, FarPtr previous) {
+    return install({nullptr, nullptr, handler, data_segment, previous});
+}
+
+void reset_processor() {
+    routine_count = 0;
+    raises_seen = 0;
+    flags_now = FLAGS_AT_BOOT;
+    registers_now = {};
+}
+
+namespace {
+
+uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+}  // namespace
+
+// Read on every raise, straight from plain memory, where the vector table always lies.
+FarPtr get_vector(uint8_t number) {
+    const uint8_t* slot = memory_layout::memory + number * 4u;
+    return make_far(word_at(slot + 2), word_at(slot));
+}
+
+void set_vector(uint8_t number, FarPtr handler) {
+    const uint8_t slot[4] = {static_cast<uint8_t>(handler.offset), static_cast<uint8_t>(handler.offset >> 8),
+                             static_cast<uint8_t>(handler.segment), static_cast<uint8_t>(handler.segment >> 8)};
+    std::memcpy(memory_layout::memory + number * 4u, slot, sizeof slot);
+}
+
+// Four vectors to a store, four stores to a step.
+void set_every_vector(FarPtr handler) {
+    set_vector(0, handler);
+    uint32_t slot;
+    std::memcpy(&slot, memory_layout::memory, sizeof slot);
+    const __m128i four = _mm_set1_epi32(static_cast<int>(slot));
+    for (uint32_t at = 0; at < VECTOR_TABLE_END; at += 64) {
+        auto* const step = reinterpret_cast<__m128i*>(memory_layout::memory + at);
+        _mm_storeu_si128(step, four);
+        _mm_storeu_si128(step + 1, four);
+        _mm_storeu_si128(step + 2, four);
+        _mm_storeu_si128(step + 3, four);
+    }
+}
+
+void run_handler(FarPtr address, Cpu& cpu) {
+    uint8_t split[4];
+    const uint8_t* marker = contiguous(address, sizeof split);
+    if (marker == nullptr) {
+        copy_out(split, address, sizeof split);
+        marker = split;
+    }
+    if (marker[0] != MARKER_0 || marker[1] != MARKER_1) return;
+    const uint16_t number = word_at(marker + 2);
+    if (number >= routine_count) return;
+    const Routine& routine = routines[number];
+    if (routine.resident != nullptr) return run_resident(routine, cpu);
+    routine.routine(cpu, routine.context);
+}
+
+uint16_t current_flags() { return flags_now; }
+void set_current_flags(uint16_t flags) { flags_now = flags; }
+const platform::Registers& current_registers() { return registers_now; }
+void set_current_registers(const platform::Registers& registers) { registers_now = registers; }
+
+void note_raise(uint8_t vector, const platform::Registers& in) {
+    if (keeping_raises && raises_seen < RAISES_KEPT) raises[raises_seen] = {vector, in};
+    ++raises_seen;
+}
+
+void keep_raises(bool keep) { keeping_raises = keep; }
+void clear_raises() { raises_seen = 0; }
+uint32_t raise_count() { return raises_seen; }
+const Raise& raise_at(uint32_t index) {
+    if (!keeping_raises || index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
+    return raises[index];
+}
+
+}  // namespace rig::emulated
