@@ -29,9 +29,12 @@ if(RIG_LTO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RIG_SANITIZE
   set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})
 endif()
 
-# rig_near_object(NAME SOURCES...): the sources compiled and joined into one object, NAME.o,
-# whose statics and constant texts all lie in the data segment's sections, by construction
-# (cmake/near-object.sh). The system's own code is built so; nothing in it is marked.
+# rig_near_object(NAME SOURCES...): the system's sources compiled and joined into one object,
+# NAME.o, whose statics and constant texts all lie in the data segment's sections, by
+# construction (cmake/near-object.ld). rig_host_object(NAME SOURCES...): the emulated PC's
+# sources joined the same way without the script, none of their data near. The join checks
+# both (cmake/near-object.sh): whatever its name, a static of the system outside the data
+# segment, or of the PC inside it, fails the build.
 # A section for each variable lets a sanitizer's records stay out of the data segment. One
 # thread of control runs the system, so its statics need no guard against another. It
 # throws nothing, so it needs no unwind tables: a program maps fewer pages of its file.
@@ -47,47 +50,66 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 if(RIG_LTO_ON)
-  # The optimiser's last step runs here, over the system alone: the program's link then
-  # finds ordinary code and data in the object, whatever options it is built with. In a
+  # The optimiser's last step runs here, over each joined object alone: the program's link
+  # then finds ordinary code and data in it, whatever options it is built with. In a
   # relocatable link GCC takes every default-visibility function for one the final link
   # may replace and inlines none across files; hidden ones it inlines (the static
   # program's link still finds them all: visibility only limits a shared object's exports).
   list(APPEND RIG_SYSTEM_FLAGS -fvisibility=hidden)
   separate_arguments(rig_opt NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${RIG_CONFIG}}")
   set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -flto=auto -flinker-output=nolto-rel ${RIG_HOSTED_FLAGS}
-      ${RIG_SYSTEM_FLAGS} -r -nostdlib -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld -Wl,--force-group-allocation)
+      ${RIG_SYSTEM_FLAGS} -r -nostdlib -Wl,--force-group-allocation)
+  set(RIG_NEAR_SCRIPT -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 else()
   # GNU ld: it can dissolve section groups in a relocatable link.
   find_program(RIG_GNU_LD NAMES ld.bfd ld REQUIRED)
-  set(RIG_JOIN ${RIG_GNU_LD} -r -T ${CMAKE_SOURCE_DIR}/cmake/near-object.ld --force-group-allocation)
+  set(RIG_JOIN ${RIG_GNU_LD} -r --force-group-allocation)
+  set(RIG_NEAR_SCRIPT -T ${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 endif()
 
-function(rig_near_object name)
+function(rig_joined_object name kind)
   add_library(${name}_parts OBJECT ${ARGN})
   target_include_directories(${name}_parts PRIVATE ${CMAKE_SOURCE_DIR}/src)
   set(options ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_SYSTEM_FLAGS})
   target_compile_options(${name}_parts PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${options}>")
   set(joined ${CMAKE_BINARY_DIR}/${name}.o)
+  if(kind STREQUAL "near")
+    set(script ${RIG_NEAR_SCRIPT})
+  else()
+    set(script)
+  endif()
   add_custom_command(OUTPUT ${joined}
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/near-object.sh ${joined} ${CMAKE_NM} ${CMAKE_OBJCOPY}
-            ${RIG_JOIN} $<TARGET_OBJECTS:${name}_parts>
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/near-object.sh ${kind} ${joined} ${CMAKE_NM} ${CMAKE_OBJCOPY} ${CMAKE_READELF}
+            ${RIG_JOIN} ${script} $<TARGET_OBJECTS:${name}_parts>
     DEPENDS ${name}_parts $<TARGET_OBJECTS:${name}_parts> ${CMAKE_SOURCE_DIR}/cmake/near-object.ld
             ${CMAKE_SOURCE_DIR}/cmake/near-object.sh
     COMMAND_EXPAND_LISTS VERBATIM
-    COMMENT "Joining ${name}.o: its data in the data segment")
+    COMMENT "Joining ${name}.o (${kind} data)")
   set_source_files_properties(${joined} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set(${name}_OBJECT ${joined} PARENT_SCOPE)
 endfunction()
 
-# librig: the system and the emulated PC beneath it joined into one object. The start-up,
-# which calls the program's main, and running a program from it are an object of their
-# own: a program that only boots the PC and calls the library needs no main.
+function(rig_near_object name)
+  rig_joined_object(${name} near ${ARGN})
+  set(${name}_OBJECT ${${name}_OBJECT} PARENT_SCOPE)
+endfunction()
+
+function(rig_host_object name)
+  rig_joined_object(${name} host ${ARGN})
+  set(${name}_OBJECT ${${name}_OBJECT} PARENT_SCOPE)
+endfunction()
+
+# librig: the system, and the emulated PC beneath it, each joined into one object. The
+# start-up, which calls the program's main, and running a program from it are objects of
+# their own: a program that only boots the PC and calls the library needs no main.
 set(RIG_START_SOURCES ${RIG_SYSTEM_SOURCES})
 list(FILTER RIG_START_SOURCES INCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
 list(FILTER RIG_SYSTEM_SOURCES EXCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
-rig_near_object(rig_system ${RIG_SYSTEM_SOURCES} ${RIG_EMULATED_SOURCES})
-rig_near_object(rig_start ${RIG_START_SOURCES} src/platform/emulated/dos/run.cpp)
-add_library(rig STATIC ${rig_system_OBJECT} ${rig_start_OBJECT})
+rig_near_object(rig_system ${RIG_SYSTEM_SOURCES})
+rig_host_object(rig_pc ${RIG_EMULATED_SOURCES})
+rig_near_object(rig_start ${RIG_START_SOURCES})
+rig_host_object(rig_run src/platform/emulated/dos/run.cpp)
+add_library(rig STATIC ${rig_system_OBJECT} ${rig_pc_OBJECT} ${rig_start_OBJECT} ${rig_run_OBJECT})
 set_target_properties(rig PROPERTIES LINKER_LANGUAGE CXX)
 target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
@@ -103,16 +125,14 @@ add_library(rig_program STATIC src/platform/emulated/linux/main.cpp)
 target_link_libraries(rig_program PUBLIC rig)
 target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/report/main.cpp)
-  rig_near_object(rigerr_main src/report/main.cpp)
-  add_executable(rigerr ${rigerr_main_OBJECT})
-  set_target_properties(rigerr PROPERTIES LINKER_LANGUAGE CXX)
-  target_link_libraries(rigerr PRIVATE rig_program)
-  # A static command starts without the dynamic loader's work, which would cost more than
-  # the whole report; the sanitizers need their shared run-time.
-  if(NOT RIG_SANITIZE AND NOT RIG_FUZZ)
-    target_link_options(rigerr PRIVATE -static)
-  endif()
+rig_near_object(rigerr_main src/report/main.cpp)
+add_executable(rigerr ${rigerr_main_OBJECT})
+set_target_properties(rigerr PROPERTIES LINKER_LANGUAGE CXX)
+target_link_libraries(rigerr PRIVATE rig_program)
+# A static command starts without the dynamic loader's work, which would cost more than
+# the whole report; the sanitizers need their shared run-time.
+if(NOT RIG_SANITIZE AND NOT RIG_FUZZ)
+  target_link_options(rigerr PRIVATE -static)
 endif()
 
 # The task manager and the host description: their logic joined like the system (a test

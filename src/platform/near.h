@@ -37,26 +37,29 @@ struct FixedText {
 };
 
 #if defined(RIG_REALMODE)
-// One copy of each distinct literal, in the data segment with all other data.
+// The text itself, as the template's parameter object: one copy of each distinct text in
+// the program, in the data segment with all other data.
 template <FixedText Text>
-struct NearLiteral {
-    static inline const FixedText<sizeof(Text.chars)> storage = Text;
+const char* near_text() {
+    return Text.chars;
+}
+#else
+// The text where the data segment has it: librig's own texts lie there as linked. A
+// program's are copied into the room after the linked near data before main, when their
+// entries below are initialised, so the image a load makes holds them all. (A template's
+// data cannot be given a section, so the window cannot collect them when the program is
+// linked.)
+uint16_t near_text_offset(const char* text, uint16_t size);
+
+template <FixedText Text>
+struct NearTextEntry {
+    static inline const uint16_t offset = near_text_offset(Text.chars, sizeof(Text.chars));
 };
 
 template <FixedText Text>
 const char* near_text() {
-    return NearLiteral<Text>::storage.chars;
-}
-#else
-// The emulated PC's pool of near texts: `size` bytes copied into the data segment once,
-// kept with the near data as linked, so every program loaded later finds them too. (A
-// template's statics cannot be given a section: the compiler places them as it likes.)
-uint16_t near_text_offset(const char* text, uint16_t size);
-
-template <FixedText Text>
-const char* near_text() {
-    static const uint16_t offset = near_text_offset(Text.chars, sizeof(Text.chars));
-    return static_cast<const char*>(near_address(offset));
+    if (emulated::linked_near_data_holds(Text.chars)) return Text.chars;
+    return static_cast<const char*>(near_address(NearTextEntry<Text>::offset));
 }
 #endif
 

@@ -77,20 +77,27 @@ inline void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uint
 #else
 }  // namespace rig::platform
 
-#include "platform/emulated/pc/memory_layout.h"  // the window: the emulated data segment's host bytes
+#include "platform/emulated/pc/memory_layout.h"  // the window: the data segment's image in host memory
 
 namespace rig::platform {
 
 [[noreturn]] void near_pointer_outside_data_segment(const void* pointer, const char* routine);
+// Near pointers past the program's image in the data segment, made and taken apart out of line.
+void* near_address_past_image(uint16_t offset);
+uint16_t near_offset_past_image(const void* pointer, const char* routine);
 
 inline uint16_t near_offset(const void* pointer, const char* routine = __builtin_FUNCTION()) {
     if (pointer == nullptr) return 0;
     const uintptr_t into = reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(__rig_window_start);
-    if (into >= 0x20000) near_pointer_outside_data_segment(pointer, routine);
+    if (into >= emulated::window_size()) return near_offset_past_image(pointer, routine);
     return static_cast<uint16_t>(into);
 }
 
-inline void* near_address(uint16_t offset) { return offset == 0 ? nullptr : __rig_window_start + offset; }
+inline void* near_address(uint16_t offset) {
+    if (offset == 0) return nullptr;
+    if (offset >= emulated::window_size()) return near_address_past_image(offset);
+    return __rig_window_start + offset;
+}
 #endif
 
 template <class T>

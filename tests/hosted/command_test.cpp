@@ -237,6 +237,51 @@ TEST(RigerrLimits, StartsUnderASmallFileSizeLimit) {
     EXPECT_EQ(line, TASKER_LINE);
 }
 
+// Under an address space limit (ulimit -v): the static command reports as ever from 3 MiB;
+// below what the PC's memory needs it stops with a message and a status of its own, never by
+// a signal. (A limit below what the program's file itself needs stops it before it runs.)
+struct SpaceLimit {
+    const char* name;
+    rlim_t kib;
+    int status;
+    const char* err;
+};
+
+constexpr SpaceLimit space_limits[] = {
+    {"three_MiB_reports", 3072, 0, "Dunarig: RigJOBS? - Tasker not loaded\r\n"},
+    {"two_MiB_is_refused", 2048, 71, "emulated PC: no host memory for the PC's 1 MiB (the host refused it)\n"},
+    {"one_and_a_half_MiB_is_refused", 1536, 71, "emulated PC: no host memory for the PC's 1 MiB (the host refused it)\n"},
+};
+
+class RigerrSpaceLimit : public testing::TestWithParam<SpaceLimit> {};
+
+TEST_P(RigerrSpaceLimit, ReportsOrStopsWithAStatus) {
+    if (!RIG_RIGERR_STATIC) GTEST_SKIP() << "the sanitizers' rigerr is no static program";
+    const SpaceLimit& row = GetParam();
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{row.kib * 1024, row.kib * 1024};
+        if (dup2(err[1], 2) != 2) std::_Exit(100);
+        char* const argv[] = {const_cast<char*>(RIG_RIGERR_PATH), const_cast<char*>("3"), const_cast<char*>("34"), nullptr};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(100);
+        execve(RIG_RIGERR_PATH, argv, environ);
+        std::_Exit(101);
+    }
+    close(err[1]);
+    const std::string line = contents(err[0]);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << "wait status " << status;
+    EXPECT_EQ(line, row.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rigerr, RigerrSpaceLimit, testing::ValuesIn(space_limits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The exit table ---------------------------------------------------------------------
 
 const std::vector<CommandRow>& exit_rows() {

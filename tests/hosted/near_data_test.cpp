@@ -36,7 +36,7 @@ TEST(NearWrap, TextsRunPastFFFFhOntoOffset0) {
     // Bytes the machine holds before the first text runs past FFFFh, which may change how
     // the host holds its memory: they must all be there after it.
     const FarPtr outside = make_far(0x5000, 0x0010);
-    const FarPtr inside = make_far(platform::data_segment(), 0x8000);
+    const FarPtr inside = make_far(platform::data_segment(), 0xF000);  // past the image
     platform::far_write8(outside, 0xA1);
     platform::far_write8(inside, 0xB2);
     place_near(0xFFF8, "wrapped text");
@@ -54,10 +54,10 @@ TEST(NearWrap, TextsRunPastFFFFhOntoOffset0) {
 
     EXPECT_EQ(platform::far_read8(outside), 0xA1);
     EXPECT_EQ(platform::far_read8(inside), 0xB2);
-    EXPECT_EQ(*platform::near_pointer<uint8_t>(0x8000), 0xB2);
+    EXPECT_EQ(*platform::near_pointer<uint8_t>(0xF000), 0xB2);
     platform::far_write8(inside, 0xC3);
-    EXPECT_EQ(*platform::near_pointer<uint8_t>(0x8000), 0xC3) << "the window is still the data segment";
-    EXPECT_EQ(platform::near_pointer<uint8_t>(0x8000)[0x10000], 0xC3) << "and so is its second view";
+    EXPECT_EQ(*platform::near_pointer<uint8_t>(0xF000), 0xC3) << "a near pointer still reads the data segment";
+    EXPECT_EQ(platform::near_pointer<uint8_t>(0xF000)[0x10000], 0xC3) << "and past FFFFh, round again";
 }
 
 // Programs run one after the other in one PC, each changing the library's statics.

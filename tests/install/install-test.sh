@@ -10,6 +10,11 @@
 #                 and -O2 -flto
 #   package       make package's .deb and tar.gz: their trees, and rigerr 3 34 run from
 #                 the unpacked .deb
+#   links         programs on librig as users link them: GNU ld and lld (gold refused at
+#                 link time), --gc-sections, PIE, static and static-pie, librig inside a
+#                 shared library called from C, a program started by the dynamic loader,
+#                 one with its own SIGSEGV and SIGBUS handlers that formats a text running
+#                 past FFFFh, and one with 2,000 constant format texts
 set -u
 step=$1 build=$(realpath -m "$2") prefix=$(realpath -m "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -141,6 +146,138 @@ package)
     [ "$(PKG_CONFIG_PATH=$work/tgz/lib/pkgconfig pkg-config --variable=libdir rig)" -ef "$work/tgz/lib" ] ||
         fail "rig.pc in the unpacked tar.gz does not point at its own lib"
     echo "packages: $(basename "$deb") and $(basename "$tgz") hold the tree; rigerr 3 34 runs from the .deb"
+    ;;
+links)
+    export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+    cflags=$(pkg-config --cflags rig) libs=$(pkg-config --libs rig)
+    cat >"$work/hello.cpp" <<'SOURCE'
+#include "dos/handles.h"
+#include "platform/emulated/machine.h"
+#include "platform/near.h"
+
+int main() {
+    rig::emulated::boot({});
+    const char* const argv[] = {"hello", nullptr};
+    rig::emulated::load_process(1, argv);
+    rig::dos_write_string(1, rig::platform::near_text<"hello from librig\n">());
+}
+SOURCE
+    # link NAME FLAGS...: hello.cpp built with FLAGS and run: it must print its line.
+    link() {
+        local name=$1
+        shift
+        g++ -O2 $cflags "$@" -o "$work/$name" "$work/hello.cpp" $libs 2>"$work/log" ||
+            { cat "$work/log" >&2; fail "hello linked with $* did not link"; }
+        [ "$("$work/$name")" = "hello from librig" ] || fail "hello linked with $* did not print its line"
+    }
+    link bfd -fuse-ld=bfd
+    link lld -fuse-ld=lld
+    link gc -ffunction-sections -fdata-sections -Wl,--gc-sections
+    link lto -flto
+    link pie -fPIE -pie
+    link no_pie -fno-pie -no-pie
+    link static -static
+    link static_pie -static-pie
+    # Started by the dynamic loader by name, as a debugger or a wrapper may start it.
+    loader=$(sed -n 's/^ *\[Requesting program interpreter: \(.*\)\]$/\1/p' < <(readelf -lW "$work/pie"))
+    [ -x "$loader" ] || fail "the PIE names no program interpreter"
+    [ "$("$loader" "$work/pie")" = "hello from librig" ] || fail "hello started as $loader ./hello did not print its line"
+    # gold cannot insert the data segment's sections: the link stops, saying why.
+    if g++ -O2 $cflags -fuse-ld=gold -o "$work/gold" "$work/hello.cpp" $libs 2>"$work/log"; then
+        fail "a link with gold was not refused"
+    fi
+    line=$(sed -n 's/^.*near-window\.ld:\([0-9]*\):.*$/\1/p' "$work/log" | head -1)
+    [ -n "$line" ] && sed -n "${line}p" "$prefix/lib/rig/near-window.ld" | grep -q 'GNU ld or lld' ||
+        fail "gold's refusal does not point at a line that says to use GNU ld or lld: $(cat "$work/log")"
+
+    # librig inside a shared library, called from a C program.
+    cat >"$work/greet.cpp" <<'SOURCE'
+#include "dos/handles.h"
+#include "platform/emulated/machine.h"
+#include "platform/near.h"
+
+extern "C" int greet() {
+    rig::emulated::boot({});
+    const char* const argv[] = {"greet", nullptr};
+    rig::emulated::load_process(1, argv);
+    return rig::dos_write_string(1, rig::platform::near_text<"hello from a shared librig\n">()) < 0;
+}
+SOURCE
+    printf 'int greet(void);\nint main(void) { return greet(); }\n' >"$work/main.c"
+    g++ -O2 -fPIC -shared $cflags -o "$work/libgreet.so" "$work/greet.cpp" $libs 2>"$work/log" ||
+        { cat "$work/log" >&2; fail "librig did not link into a shared library"; }
+    gcc -O2 -o "$work/greet" "$work/main.c" -L"$work" -lgreet -Wl,-rpath,"$work" ||
+        fail "the C program did not link with the shared library"
+    [ "$("$work/greet")" = "hello from a shared librig" ] || fail "librig in a shared library did not print its line"
+
+    # A program with its own fault handlers formats a text that runs past offset FFFFh.
+    cat >"$work/faults.cpp" <<'SOURCE'
+#include <csignal>
+#include <unistd.h>
+
+#include "dos/handles.h"
+#include "format/format.h"
+#include "platform/emulated/machine.h"
+#include "platform/near.h"
+
+using namespace rig::literals;
+
+void caught(int) {
+    write(2, "a fault reached the program's handler\n", 38);
+    _exit(3);
+}
+
+int main() {
+    rig::emulated::boot({});
+    const char* const argv[] = {"faults", nullptr};
+    rig::emulated::load_process(1, argv);
+    struct sigaction action {};
+    action.sa_handler = caught;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+    const char text[] = "wrapped text";
+    for (uint16_t i = 0; i < sizeof text; ++i) {
+        rig::platform::far_write8(rig::make_far(rig::platform::data_segment(), static_cast<uint16_t>(0xFFF8 + i)), text[i]);
+    }
+    rig::platform::NearBuffer<64> out;
+    rig::format_string(out.data(), "[%s]\n"_fmt, rig::platform::near_pointer<const char>(0xFFF8));
+    rig::dos_write_string(1, out.data());
+}
+SOURCE
+    g++ -O2 $cflags -o "$work/faults" "$work/faults.cpp" $libs || fail "the program with fault handlers did not link"
+    [ "$("$work/faults")" = "[wrapped text]" ] || fail "a text past FFFFh under the program's own handlers did not format"
+
+    # 2,000 distinct constant format texts in one program, in eight files built side by side
+    # (checking a constant format text takes the compiler a while).
+    for part in 0 1 2 3 4 5 6 7; do
+        {
+            printf '#include "format/format.h"\n#include "platform/near.h"\nusing namespace rig::literals;\n'
+            printf 'uint32_t part_%d(char* out) {\n    uint32_t total = 0;\n' "$part"
+            for i in $(seq $((part * 250 + 1)) $((part * 250 + 250))); do
+                printf '    total += rig::format_string(out, "text %04d: %%D\\r\\n"_fmt, int16_t{%d});\n' "$i" "$i"
+            done
+            printf '    return total;\n}\n'
+        } >"$work/texts_$part.cpp"
+        g++ -O1 $cflags -c -o "$work/texts_$part.o" "$work/texts_$part.cpp" 2>"$work/log_$part" &
+    done
+    wait
+    {
+        printf '#include "dos/handles.h"\n#include "format/format.h"\n#include "platform/emulated/machine.h"\n'
+        printf '#include "platform/near.h"\nusing namespace rig::literals;\n'
+        for part in 0 1 2 3 4 5 6 7; do printf 'uint32_t part_%d(char* out);\n' "$part"; done
+        printf 'int main() {\n    rig::emulated::boot({});\n    const char* const argv[] = {"texts", nullptr};\n'
+        printf '    rig::emulated::load_process(1, argv);\n    rig::platform::NearBuffer<64> out;\n'
+        printf '    const uint32_t total = part_0(out.data()) + part_1(out.data()) + part_2(out.data()) + part_3(out.data()) +\n'
+        printf '        part_4(out.data()) + part_5(out.data()) + part_6(out.data()) + part_7(out.data());\n'
+        printf '    rig::format_string(out.data(), "%%LU\\n"_fmt, total);\n    rig::dos_write_string(1, out.data());\n'
+        printf '    rig::dos_write_string(1, rig::platform::near_text<"text 2000">());\n}\n'
+    } >"$work/texts.cpp"
+    g++ -O1 $cflags -o "$work/texts" "$work/texts.cpp" "$work"/texts_?.o $libs 2>"$work/log" ||
+        { cat "$work"/log* >&2; fail "the program of 2,000 texts did not build"; }
+    expected=$(for i in $(seq 1 2000); do printf 'text %04d: %d\r\n' "$i" "$i"; done | wc -c)
+    [ "$("$work/texts")" = "$expected"$'\n'"text 2000" ] || fail "the program of 2,000 texts printed '$("$work/texts")', not $expected"
+    echo "links: GNU ld, lld, gc-sections, LTO, PIE, no PIE, static, static-pie, the loader by name," \
+         "a shared library from C, fault handlers past FFFFh and 2,000 texts; gold refused"
     ;;
 *)
     fail "no such step"

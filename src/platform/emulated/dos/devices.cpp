@@ -6,6 +6,7 @@
 
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/console.h"
+#include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"
 
@@ -29,13 +30,18 @@ uint8_t typed[DEVICE_WINDOW_BYTES / 2];  // a terminal's bytes before their line
 // devices touches one host page, and a page of bytes is only taken once a byte read from
 // the device lands on it.
 constinit DeviceWindow windows[HANDLE_COUNT] = {};
-uint8_t window_bytes[HANDLE_COUNT][DEVICE_WINDOW_BYTES];
+uint8_t* window_bytes[HANDLE_COUNT] = {};  // each taken when a device is first opened there
 
 uint32_t held(const DeviceWindow& w) { return w.full ? DEVICE_WINDOW_BYTES : w.taken; }
 
 uint32_t slot(uint32_t position) { return position % DEVICE_WINDOW_BYTES; }
 
 void keep(DeviceWindow& w, const uint8_t* from, uint32_t count) {
+    if (w.bytes == nullptr) {
+        uint8_t*& bytes = window_bytes[&w - windows];
+        bytes = static_cast<uint8_t*>(host_pages(DEVICE_WINDOW_BYTES, "no host memory for a device's bytes"));
+        w.bytes = bytes;
+    }
     const uint32_t first = slot(w.taken);
     const uint32_t to_edge = DEVICE_WINDOW_BYTES - first;
     const uint32_t head = count < to_edge ? count : to_edge;
@@ -122,7 +128,7 @@ DeviceWindow* fresh_window(uint16_t open_file) {
     w.full = false;  // what the bytes still hold is never read again
     w.terminal = -1;
     w.console = {};
-    w.bytes = window_bytes[open_file];
+    w.bytes = window_bytes[open_file];  // null until a byte is read from the device
     return &w;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/emulated/linux/context.h"
+#include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/pc/memory.h"
 #include "platform/platform.h"
@@ -206,7 +207,7 @@ void build_psp(uint16_t psp, uint16_t end, uint16_t environment, int argc, const
 // that started it, and the program's frames are left as they are, never unwound. (A
 // program may run another, so there are a few.)
 constexpr int MAX_RUNNING = 4;
-constexpr size_t PROGRAM_STACK_SIZE = 512 * 1024;
+constexpr size_t PROGRAM_STACK_SIZE = 256 * 1024;
 
 struct Running {
     Context loader;
@@ -214,7 +215,7 @@ struct Running {
 };
 
 constinit Running running[MAX_RUNNING] = {};
-alignas(4096) char program_stacks[MAX_RUNNING][PROGRAM_STACK_SIZE];  // a top on a page boundary
+char* program_stacks[MAX_RUNNING] = {};  // each taken when a program first runs at its depth
 int running_count = 0;
 uint16_t entering_psp = 0;
 void (*entering_start)(uint16_t psp) = nullptr;
@@ -279,7 +280,8 @@ uint16_t load_process(int argc, const char* const* argv) {
 
 ExitRecord run_loaded_process(void (*start)(uint16_t psp)) {
     if (running_count == MAX_RUNNING) fatal("programs nested too deep");
-    char* stack = program_stacks[running_count];
+    char*& stack = program_stacks[running_count];
+    if (stack == nullptr) stack = static_cast<char*>(host_pages(PROGRAM_STACK_SIZE, "no host memory for a program's stack"));
     Running& run = running[running_count++];
     entering_psp = process_now.psp;
     entering_start = start;

@@ -1,10 +1,11 @@
 // The emulated PC's memory: 1 MiB, linear address = segment x 16 + offset, wrapping at
-// 1 MiB as on an 8086; the data segment now shown lies in the program's near-data window
-// (memory_layout.h). Every access sees the same byte whichever way it comes.
+// 1 MiB as on an 8086; the image of the data segment now shown lies in the program's
+// window (memory_layout.h). Every access sees the same byte whichever way it comes.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/emulated/linux/fatal.h"
 #include "platform/emulated/pc/memory_layout.h"
 #include "platform/far_ptr.h"
 
@@ -38,12 +39,13 @@ inline uint8_t* contiguous(FarPtr at, uint32_t count) {
     return run_at(at.linear(), count);
 }
 
-// Copies between host memory and a segment:offset, advancing the offset alone.
+// Copies between host memory and a segment:offset, advancing the offset alone (past FFFFh
+// on at offset 0 of the same segment).
 void copy_in(FarPtr destination, const void* source, uint32_t count);
 void copy_out(void* destination, FarPtr source, uint32_t count);
 
-// All memory zero again, without touching the pages, and the near data as linked in the
-// window (a new machine).
+// A new machine: the memory mapped at the first boot, all zero again at a later one, and
+// the window holding the near data as linked, showing no segment yet.
 void clear_memory();
 
 // The vector table (0-3FFh) and the ROM area (F0000h up): no data segment is placed over
@@ -51,10 +53,11 @@ void clear_memory();
 inline constexpr uint32_t VECTOR_TABLE_END = 0x400;
 inline constexpr uint32_t ROM_START = 0xF0000;
 
-// The data segment: which segment the near-data window shows. A data segment starts on a
-// host page (segment a multiple of `data_segment_alignment()` paragraphs). Until a program
-// is loaded the window shows none; asked for its segment then, it parks in upper memory,
-// its bytes with it.
+// The data segment: which segment the window shows. A data segment starts on a host page
+// (segment a multiple of `data_segment_alignment()` paragraphs), so that runs of host memory
+// end on pages. Showing another segment puts the window's bytes back into the memory and
+// takes the new segment's. Until a program is loaded the window shows none; asked for its
+// segment then, it parks in upper memory, its bytes with it.
 void place_window(uint16_t segment);
 uint16_t parked_window_segment();
 inline uint16_t window_segment() {
@@ -62,12 +65,17 @@ inline uint16_t window_segment() {
     return linear != memory_layout::NOT_SHOWN ? static_cast<uint16_t>(linear >> 4) : parked_window_segment();
 }
 uint16_t data_segment_alignment();
-// From now on the window and its second view are views of shared pages, as they become
-// anyway at the first touch of the second view. For tests that run all cases that way.
-void share_memory();
 char* window_base();
-// How much of the data segment the linked near data occupies, the stack (0-146Fh) included.
-uint32_t window_used();
+// How much of the data segment a program's image takes: the linked near data (the stack,
+// 0-146Fh, included) and the constant texts copied in after it, in whole host pages.
+inline uint32_t window_used() { return window_size(); }
+
+// The near data as linked, which every load puts in the window (the memory mapped for it if
+// no boot has yet), and the end of the part the linker placed, on a host page. The window
+// holds at least `end` bytes of the data segment from now on.
+uint8_t* linked_near_data();
+uint32_t linked_near_data_end();
+void extend_window(uint32_t end);
 
 inline constexpr uint16_t STACK_TOP = 0x1470;
 inline constexpr uint16_t STACK_BOTTOM = 0x0C70;
@@ -77,16 +85,19 @@ inline constexpr uint16_t STACK_BOTTOM = 0x0C70;
 // over whatever that memory held.
 void load_data_segment(uint16_t segment);
 
+// A near pointer past the image: `offset` in a copy of the data segment as it is now, made
+// twice over (a walk past FFFFh goes on at offset 0, as on the 8086) and then a zero. Writes
+// through it do not reach the segment: the library only reads through such pointers (texts
+// handed to the format engine).
+char* copy_of_segment_from(uint16_t offset);
+// The offset in the data segment of a byte of that copy, or false when `pointer` is not one.
+bool offset_in_segment_copy(const void* pointer, uint16_t& offset);
+
 // The emulated stack pointer within the data segment.
 uint16_t stack_pointer();
 void set_stack_pointer(uint16_t offset);
 void reset_stack();
 char* take_stack(uint16_t size);
 void give_stack(uint16_t size);
-
-// `count` bytes put at `offset` of the near data as linked, so that later loads copy them.
-void keep_in_linked_image(uint16_t offset, const void* bytes, uint16_t count);
-
-[[noreturn]] void fatal(const char* what);
 
 }  // namespace rig::emulated

@@ -26,6 +26,14 @@ uint16_t image_end_segment() { return emulated::current_process().image_end; }
     std::abort();
 }
 
+void* near_address_past_image(uint16_t offset) { return emulated::copy_of_segment_from(offset); }
+
+uint16_t near_offset_past_image(const void* pointer, const char* routine) {
+    uint16_t offset = 0;
+    if (!emulated::offset_in_segment_copy(pointer, offset)) near_pointer_outside_data_segment(pointer, routine);
+    return offset;
+}
+
 namespace {
 
 // One bit for each of the 16 (or 64) bytes at `bytes` that is `pattern`'s byte, the first

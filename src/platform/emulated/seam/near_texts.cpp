@@ -1,5 +1,7 @@
-// The seam's near texts on the emulated PC: a template's statics cannot be given a section,
-// so near_text<"..."> copies its text once into a pool in the near data.
+// The seam's near texts on the emulated PC: librig's own lie in the data segment as linked;
+// a program's are copied once into the room after the linked near data, as entries of a
+// size word and the text's bytes. They are kept with the near data as linked, so that
+// every program loaded later finds them too.
 #include <cstring>
 
 #include "platform/emulated/pc/memory.h"
@@ -9,35 +11,28 @@ namespace rig::platform {
 
 namespace {
 
-// Entries of a size word and the text's bytes, a size of 0 after the last. Near data of the
-// program (not the PC's state), so it is in the image every load copies; among the statics
-// that are zero as linked, of which a load copies only the entries kept so far.
-constexpr uint16_t POOL_SIZE = 0x1000;
-[[gnu::section("rig_pool")]] uint8_t near_text_pool[POOL_SIZE];
+uint32_t room_end = 0;  // past the last entry; 0 until the first text is copied
 
 uint16_t entry_size(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] | (entry[1] << 8)); }
-
-void write_entry(uint8_t* into, const char* text, uint16_t size) {
-    into[0] = static_cast<uint8_t>(size);
-    into[1] = static_cast<uint8_t>(size >> 8);
-    std::memcpy(into + 2, text, size);
-}
 
 }  // namespace
 
 uint16_t near_text_offset(const char* text, uint16_t size) {
-    const uint16_t pool = near_offset(near_text_pool);
-    uint16_t at = 0;
-    for (; at + 2 <= POOL_SIZE && entry_size(near_text_pool + at) != 0;
-         at = static_cast<uint16_t>(at + 2 + entry_size(near_text_pool + at))) {
-        const uint16_t length = entry_size(near_text_pool + at);
-        if (length == size && std::memcmp(near_text_pool + at + 2, text, size) == 0) return static_cast<uint16_t>(pool + at + 2);
+    if (emulated::linked_near_data_holds(text)) return static_cast<uint16_t>(text - __rig_window_start);
+    uint8_t* image = emulated::linked_near_data();
+    uint32_t at = emulated::linked_near_data_end();
+    for (; at < room_end; at += 2u + entry_size(image + at)) {
+        if (entry_size(image + at) == size && std::memcmp(image + at + 2, text, size) == 0) return static_cast<uint16_t>(at + 2);
     }
-    if (size == 0 || at + 2 + size + 2 > POOL_SIZE) emulated::fatal("the pool of near texts is full");
-    // In the data segment now shown, and in the near data that later loads copy.
-    write_entry(near_text_pool + at, text, size);
-    emulated::keep_in_linked_image(static_cast<uint16_t>(pool + at), near_text_pool + at, static_cast<uint16_t>(2 + size));
-    return static_cast<uint16_t>(pool + at + 2);
+    if (at + 2u + size > emulated::SEGMENT_SIZE) emulated::fatal("the program's constant texts do not fit the 64 KiB data segment");
+    image[at] = static_cast<uint8_t>(size);
+    image[at + 1] = static_cast<uint8_t>(size >> 8);
+    std::memcpy(image + at + 2, text, size);
+    room_end = at + 2u + size;
+    // In the data segment now shown as well.
+    emulated::extend_window(room_end);
+    std::memcpy(__rig_window_start + at, image + at, 2u + size);
+    return static_cast<uint16_t>(at + 2);
 }
 
 }  // namespace rig::platform
