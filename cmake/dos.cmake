@@ -23,8 +23,10 @@ rig_dos_program(hostinfo HOSTINFO.EXE tools/hostinfo/main.cpp tools/hostinfo/hos
 
 if(RIG_TESTS)
   file(GLOB RIG_CASE_SOURCES CONFIGURE_DEPENDS tests/cases/*.cpp)
-  rig_dos_program(runner RUNNER.EXE tests/dos/runner.cpp tests/dos/routines.cpp tests/dos/routines.S ${RIG_CASE_SOURCES})
-  target_include_directories(runner PRIVATE tests)
+  # With TASKMGR's logic, whose wait a shared table runs.
+  rig_dos_program(runner RUNNER.EXE tests/dos/runner.cpp tests/dos/routines.cpp tests/dos/routines.S ${RIG_CASE_SOURCES}
+                  tools/taskmgr/task_manager.cpp)
+  target_include_directories(runner PRIVATE tests tools)
   rig_dos_program(probe PROBE.EXE tests/dos/probe.cpp)
   rig_dos_program(exits EXITS.EXE tests/dos/exits.cpp tests/cases/exit_words.cpp)
   target_include_directories(exits PRIVATE tests)

@@ -32,10 +32,14 @@ int16_t delay_ticks(int16_t amount) {
     return static_cast<int16_t>(-static_cast<int32_t>(amount) * TICKS_PER_SECOND / 1000);
 }
 
-// The 16-bit difference stays right when the low word of the count wraps.
+// The wait is over once the 16-bit difference lies in the half of the circle just above
+// `ticks`: more than `ticks`, by at most 32768. Below 32767 that is the reading where the
+// difference taken signed first exceeds `ticks`; none exceeds 32767, so the longest wait
+// needs the wider half. The 16-bit difference stays right when the low word wraps.
 void busy_wait(int16_t ticks) {
     const uint32_t start = read_ticks();
-    while (static_cast<int16_t>(static_cast<uint16_t>(read_ticks() - start)) <= ticks) {
+    const auto past = static_cast<uint16_t>(ticks + 1);
+    while (static_cast<int16_t>(static_cast<uint16_t>(read_ticks() - start - past)) < 0) {
     }
 }
 

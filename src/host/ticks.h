@@ -9,7 +9,8 @@ namespace rig {
 inline constexpr uint32_t TICKS_PER_DAY = 0x1800B0;  // 1573040
 inline constexpr int32_t TICKS_PER_SECOND = 18;
 
-// The longest wait: the tick count is 16 bits, and the busy-wait compares it signed.
+// The longest wait: the tick count is 16 bits, and the busy-wait's reach from its start
+// is half the 16-bit circle.
 inline constexpr int16_t MAX_DELAY_TICKS = 32767;
 inline constexpr int16_t MAX_DELAY_SECONDS = 1820;
 
@@ -30,7 +31,7 @@ int16_t delay_ticks(int16_t amount);
 int16_t delay(int16_t amount);
 
 // Spins on read_ticks until more than `ticks` (0 to 32767) have passed since the first
-// reading: between `ticks` and `ticks` + 1 tick periods.
+// reading: between `ticks` and `ticks` + 1 tick periods, the longest about 30 minutes.
 void busy_wait(int16_t ticks);
 
 }  // namespace rig

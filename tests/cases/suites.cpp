@@ -32,6 +32,7 @@ extern const Suite text_line_suite;
 extern const Suite text_line_failure_suite;
 extern const Suite delay_conversion_suite;
 extern const Suite busy_wait_suite;
+extern const Suite longest_wait_suite;
 extern const Suite tick_clock_suite;
 
 const Suite* const all_suites[] = {
@@ -64,6 +65,7 @@ const Suite* const all_suites[] = {
     &text_line_failure_suite,
     &delay_conversion_suite,
     &busy_wait_suite,
+    &longest_wait_suite,
     &tick_clock_suite,
 };
 const uint16_t suite_count = sizeof(all_suites) / sizeof(all_suites[0]);

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -35,8 +36,14 @@ namespace {
 
 uint32_t virtual_day = 0;
 uint32_t virtual_ticks = 0;
+// Reads left before a wait is taken for one that never ends and the run stops; 0: no bound.
+uint32_t virtual_reads_left = 0;
 
 emulated::ClockReading virtual_clock() {
+    if (virtual_reads_left != 0 && --virtual_reads_left == 0) {
+        ADD_FAILURE() << "the wait never ends";
+        std::exit(1);
+    }
     const emulated::ClockReading now{virtual_day, virtual_ticks};
     if (++virtual_ticks == TICKS_PER_DAY) {
         virtual_ticks = 0;
@@ -396,6 +403,63 @@ TEST(BiosClock, CrossesMidnightOnce) {
     EXPECT_EQ(midnight_ticks, TICKS_PER_DAY);
     EXPECT_EQ(read_ticks() - after, 1u) << "the flag is given once";
 }
+
+// ---- The longest wait on every path, over the PC's clock ---------------------------------
+
+enum class Way : uint8_t { busy_wait, task_manager, minor_host };
+
+struct LongestWait {
+    const char* name;
+    Way way;
+    int16_t amount;
+    uint32_t day, ticks;  // the clock when delay starts
+    uint32_t reads;       // the clock's reads during delay, a tick each
+};
+
+// The busy-wait and TASKMGR end at the first difference above the ticks (the start and
+// 32768 more reads for 32767 ticks); the minor-127 host once the ticks have passed.
+const LongestWait longest_waits[] = {
+    {"busy-wait, 1820 s", Way::busy_wait, 1820, 0, 1000, 32762},
+    {"busy-wait, 1821 s over midnight", Way::busy_wait, 1821, 6, TICKS_PER_DAY - 100, 32769},
+    {"busy-wait, 32767 s while the low word wraps", Way::busy_wait, 32767, 0, 0x1C000, 32769},
+    {"TASKMGR, 1820 s", Way::task_manager, 1820, 0, 1000, 32762},
+    {"TASKMGR, 1821 s over midnight", Way::task_manager, 1821, 6, TICKS_PER_DAY - 100, 32769},
+    {"TASKMGR, 32767 s while the low word wraps", Way::task_manager, 32767, 0, 0x1C000, 32769},
+    {"minor-127 host, 1821 s over midnight", Way::minor_host, 1821, 6, TICKS_PER_DAY - 100, 32768},
+    {"minor-127 host, 32767 s while the low word wraps", Way::minor_host, 32767, 0, 0x1C000, 32768},
+};
+
+uint64_t virtual_now() { return uint64_t{virtual_day} * TICKS_PER_DAY + virtual_ticks; }
+
+class LongestWaitTable : public testing::TestWithParam<LongestWait> {};
+
+TEST_P(LongestWaitTable, EndsAfter32767Ticks) {
+    const LongestWait& c = GetParam();
+    emulated::MachineConfig config;
+    if (c.way == Way::minor_host) {
+        config.dos_major = 3;
+        config.dos_minor = 127;
+    }
+    virtual_day = c.day;
+    virtual_ticks = c.ticks;
+    boot_with_task_managers(config, c.way == Way::task_manager ? std::vector<const char*>{"C0"}
+                                                               : std::vector<const char*>{});
+    probe_environment();
+    ASSERT_EQ(delay_method, static_cast<uint16_t>(c.way));
+    const uint64_t start = virtual_now();
+    virtual_reads_left = 2 * c.reads;
+    EXPECT_EQ(delay(c.amount), 0);
+    virtual_reads_left = 0;
+    EXPECT_EQ(virtual_now() - start, c.reads);
+}
+
+void PrintTo(const LongestWait& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Ways, LongestWaitTable, testing::ValuesIn(longest_waits), [](const auto& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
 
 // ---- The hosts answer a program run in the PC ---------------------------------------------
 

@@ -36,9 +36,7 @@ bool answer(platform::Interrupt& raised) {
         r.ax = platform::near_offset(own_data);
         break;
     case 0x02:
-        busy_wait(r.dx > static_cast<uint16_t>(MAX_DELAY_TICKS) ? MAX_DELAY_TICKS : static_cast<int16_t>(r.dx));
-        ++own_data[0];
-        own_data[1] = r.dx;
+        task_manager_wait(r.dx);
         break;
     default:
         break;
@@ -56,6 +54,12 @@ bool answer(platform::Interrupt& raised) {
 }
 
 }  // namespace
+
+void task_manager_wait(uint16_t ticks) {
+    busy_wait(ticks > static_cast<uint16_t>(MAX_DELAY_TICKS) ? MAX_DELAY_TICKS : static_cast<int16_t>(ticks));
+    ++own_data[0];
+    own_data[1] = ticks;
+}
 
 int16_t task_manager(int16_t argc, char** argv) {
     const uint16_t id = argc > 1 ? parse_hex(argv[1]) : DEFAULT_ID;

@@ -16,4 +16,8 @@ namespace rig::tools {
 // The program's main, apart from its entry so that a test can run it in the emulated PC.
 int16_t task_manager(int16_t argc, char** argv);
 
+// Function 02h: waits `ticks` (DX) by the BIOS clock, at most 32767, and counts the wait
+// in its data. Apart from the handler so that a test can run it under a clock of its own.
+void task_manager_wait(uint16_t ticks);
+
 }  // namespace rig::tools
