@@ -15,6 +15,11 @@ CI_PACKAGES := clang
 CLANG_RUNTIME = $$(v=$$(clang++ -dumpversion 2>/dev/null | cut -d. -f1); \
     [ -z "$$v" ] || { [ "$$v" -ge 14 ] && echo libclang-rt-$$v-dev || echo libclang-common-$$v-dev; })
 BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
+# node and npm run DOSBox-X, the DOS leg's second engine (its npm package is installed by the
+# dos preset's dosbox_x_setup test, npm ci against tests/dos/dosbox-x/package-lock.json).
+# Looked for as commands: a node that did not come from Debian brings its own npm.
+NODE_PACKAGES := nodejs npm
+NODE_MISSING = $(shell command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || echo missing)
 
 .PHONY: all setup test run bench hosted dos asan fuzz-smoke install package clean
 
@@ -35,6 +40,7 @@ endef
 setup:
 	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)))
 	$(if $(CI),$(call install_missing,$(CLANG_RUNTIME)))
+	$(if $(NODE_MISSING),$(call install_missing,$(NODE_PACKAGES)))
 
 hosted: setup
 	cmake --preset default >/dev/null

@@ -31,8 +31,39 @@ if(RIG_TESTS)
   rig_dos_program(exits EXITS.EXE tests/dos/exits.cpp tests/cases/exit_words.cpp)
   target_include_directories(exits PRIVATE tests)
 
+  # REDIR86.COM: REDIR.EXE's work in 8086 code, for the tests of the processor check, where
+  # our C++ programs refuse to run. A .COM: one segment, loaded at offset 100h.
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/REDIR86.COM
+    COMMAND ${CMAKE_ASM_COMPILER} -m16 -c ${CMAKE_SOURCE_DIR}/tests/dos/redir86.S -o redir86.o
+    COMMAND ${CMAKE_LINKER} -m elf_i386 -Ttext 0x100 -e _start --oformat binary -o REDIR86.COM redir86.o
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/redir86.S
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} VERBATIM)
+  add_custom_target(redir86 ALL DEPENDS ${CMAKE_BINARY_DIR}/REDIR86.COM)
+
   enable_testing()
-  add_test(NAME dos_leg
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/dos/run-dosbox.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests/dos)
+  set(RIG_DOS_LEG ${CMAKE_SOURCE_DIR}/tests/dos)
+  # The DOS leg on Debian's DOSBox 0.74.
+  add_test(NAME dos_leg COMMAND ${RIG_DOS_LEG}/run-dosbox.sh ${CMAKE_BINARY_DIR} ${RIG_DOS_LEG})
   set_tests_properties(dos_leg PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+  # The same leg on DOSBox-X (WebAssembly, under node) at four DOS versions, and the
+  # processor check on three CPUs (the DOS version of each a machine of its time), each a
+  # test of its own so that they run at once. The npm package is installed first, once.
+  set(RIG_DOSBOX_X_DIR ${CMAKE_BINARY_DIR}/dosbox-x)
+  add_test(NAME dosbox_x_setup COMMAND ${RIG_DOS_LEG}/dosbox-x/install.sh ${RIG_DOSBOX_X_DIR})
+  set_tests_properties(dosbox_x_setup PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 FIXTURES_SETUP dosbox_x)
+  set(RIG_DOSBOX_X_ENVIRONMENT RIG_DOS_ENGINE=dosbox-x RIG_DOSBOX_X_MODULES=${RIG_DOSBOX_X_DIR}/node_modules)
+  foreach(version 2.11 3.30 5.00 6.22)
+    add_test(NAME dosbox_x_dos_${version} COMMAND ${RIG_DOS_LEG}/run-dosbox.sh ${CMAKE_BINARY_DIR} ${RIG_DOS_LEG})
+    set_tests_properties(dosbox_x_dos_${version} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+      FIXTURES_REQUIRED dosbox_x ENVIRONMENT "${RIG_DOSBOX_X_ENVIRONMENT};RIG_DOS_VERSION=${version}")
+  endforeach()
+  foreach(cpu_version 8086:2.11 286:3.30 386:5.00)
+    string(REPLACE ":" ";" cpu_version ${cpu_version})
+    list(GET cpu_version 0 cpu)
+    list(GET cpu_version 1 version)
+    add_test(NAME dosbox_x_cpu_${cpu} COMMAND ${RIG_DOS_LEG}/cpu-refusal.sh ${CMAKE_BINARY_DIR} ${RIG_DOS_LEG})
+    set_tests_properties(dosbox_x_cpu_${cpu} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED dosbox_x
+      ENVIRONMENT "${RIG_DOSBOX_X_ENVIRONMENT};RIG_DOS_VERSION=${version};RIG_DOS_CPU=${cpu}")
+  endforeach()
 endif()

@@ -32,7 +32,8 @@ if(RIG_DOS)
   if(RIG_TESTS)
     add_test(NAME dos_kit COMMAND ${CMAKE_SOURCE_DIR}/tests/install/dos-kit-test.sh
                                   ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/kit-test)
-    set_tests_properties(dos_kit PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+    set_tests_properties(dos_kit PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED dosbox_x
+                         ENVIRONMENT RIG_DOSBOX_X_MODULES=${RIG_DOSBOX_X_DIR}/node_modules)
   endif()
   return()
 endif()

@@ -116,10 +116,14 @@ void run_error_case(const ErrorCase& c, Check& check) {
 
 constexpr int16_t NO_SUCH_HANDLE = 0x63;
 
+// 121h raises 21h: the version comes back as interrupt 21h itself gives it, whichever DOS.
 void raise_uses_low_byte(Check& check) {
     sys_regs.ax_in = 0x3000;
+    call_interrupt(0x21);
+    const uint16_t version = sys_regs.ax_out;
+    check.truth(low_byte(version) >= 2, "interrupt 21h gives a DOS major version");
     call_interrupt(0x121);
-    check.equal(low_byte(sys_regs.ax_out), 5, "DOS major version from interrupt 21h");
+    check.equal(sys_regs.ax_out, version, "the DOS version from interrupt 21h");
 }
 
 void inputs_survive_a_raise(Check& check) {
@@ -224,10 +228,24 @@ void success_keeps_the_last_failure(Check& check) {
     close_handle(file);
 }
 
-// DOSBox's DOS has no 5Ch (invalid function); the emulated PC locks as real DOS does.
+// Whether DOS has a lock service is DOS's affair: DOSBox 0.74 has none (5Ch is an invalid
+// function), DOSBox-X and a DOS with file sharing loaded lock the region. Either answer the
+// library passes on: 0 for a lock, -1 and EINVAL for an invalid function.
+void holds_to_the_lock_answer(Check& check, int16_t result, bool& service, const char* what) {
+    service = (sys_regs.flags_out & CARRY_FLAG) == 0;
+    if (service) {
+        check.equal(result, 0, what);
+        return;
+    }
+    check.equal(sys_regs.ax_out, 1, "DOS's code for a refused lock: invalid function, not a lock violation");
+    check.equal(result, -1, what);
+    check.equal(error_number, 22, "invalid function: invalid argument");
+}
+
 void lock_covers_the_region_from_the_position(Check& check) {
     const int16_t file = create_scratch_file("RIGLOCK.TMP");
     check.equal(dos_seek(file, 1000, SEEK_FROM_START), 1000, "positioned at 1000");
+    error_number = 0;
     const int16_t locked = dos_lock(file, 10);
     check.equal(sys_regs.ax_in, 0x5C00, "AX = 5C00h");
     check.equal(sys_regs.bx_in, file, "BX = the handle");
@@ -235,16 +253,14 @@ void lock_covers_the_region_from_the_position(Check& check) {
     check.equal(sys_regs.dx_in, 1000, "DX = start, low word");
     check.equal(sys_regs.si_in, 0, "SI = length, high word");
     check.equal(sys_regs.di_in, 10, "DI = length, low word");
+    bool lock_service = false;
+    holds_to_the_lock_answer(check, locked, lock_service, "lock");
+    error_number = 0;
     const int16_t unlocked = dos_unlock(file, 10);
     check.equal(sys_regs.ax_in, 0x5C01, "AX = 5C01h");
-    if (platform::real_dos) {
-        check.equal(locked, -1, "DOSBox: lock is an invalid function");
-        check.equal(unlocked, -1, "DOSBox: unlock is an invalid function");
-        check.equal(error_number, 22, "invalid argument");
-    } else {
-        check.equal(locked, 0, "lock");
-        check.equal(unlocked, 0, "unlock");
-    }
+    bool unlock_service = false;
+    holds_to_the_lock_answer(check, unlocked, unlock_service, "unlock");
+    check.truth(lock_service == unlock_service, "DOS answers lock and unlock alike");
     close_handle(file);
 }
 

@@ -2,7 +2,8 @@
 # RIGERR.EXE and the exit table inside DOS: every row of tests/commands/report.txt and
 # exits.txt becomes a line of one batch file, run by REDIR.EXE in one DOSBox launch; the
 # bytes each program wrote to handle 2, the exit code REDIR.EXE saw (4Dh) and ERRORLEVEL
-# are then compared with the tables. Called by run-dosbox.sh once DOSBox is known to exist.
+# are then compared with the tables. Called by run-dosbox.sh once the engine is known to
+# exist (dosbox.sh).
 set -u
 build=$1
 here=$2
@@ -42,7 +43,6 @@ level_test() {  # code file
         printf 'REDIR.EXE X%d.ERR EXITS.EXE %s > X%d.OUT\r\n' $n "${words% }" $n
         level_test $((code)) "X$n.LVL"
     done < <(rows "$tables/exits.txt")
-    printf 'EXIT\r\n'
 } >"$work/COMMANDS.BAT"
 
 run_batch "RIGERR" "$work" COMMANDS.BAT
@@ -81,5 +81,5 @@ while IFS= read -r row; do
     [ $ok -eq 1 ] && passed=$((passed + 1)) || fail=1
 done < <(rows "$tables/exits.txt")
 
-echo "RIGERR: $passed rows of the report and exit tables hold inside DOS"
+echo "RIGERR: $passed rows of the report and exit tables hold inside DOS ($engine_label)"
 exit $fail

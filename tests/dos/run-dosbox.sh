@@ -1,33 +1,32 @@
-#!/bin/sh
-# The DOS leg: runs RUNNER.EXE and the redirect check inside DOSBox, headless, and fails on
-# any failed case, a missing result or a time-out. Exit 77 (skipped) only where DOSBox is
-# missing and this is not CI.
+#!/bin/bash
+# The DOS leg on one DOS engine (dosbox.sh: RIG_DOS_ENGINE and RIG_DOS_VERSION): runs
+# RUNNER.EXE and the redirect check inside DOS, headless, and fails on any failed case, a
+# missing result or a time-out; then the report and exit tables and the host probe, each in
+# a launch of its own. Exit 77 (skipped) only where the engine is missing and this is not CI.
 set -u
 build=$1
 here=$2
 
-if ! command -v dosbox >/dev/null 2>&1; then
-    if [ -n "${CI:-}" ]; then
-        echo "DOS leg: DOSBox is not installed, and CI must run the DOS leg" >&2
-        exit 1
-    fi
-    echo "**************************************************************"
-    echo "*** DOS leg SKIPPED: DOSBox is not installed (run make test as root to install it)"
-    echo "**************************************************************"
-    exit 77
-fi
-
 . "$(dirname "$0")/dosbox.sh"
+need_engine "DOS leg"
+echo "DOS leg on $engine_label"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+logs=$(mktemp -d)  # not on drive C:, which the engine may write back whole
+trap 'wait; rm -rf "$work" "$logs"' EXIT
 cp "$build"/*.EXE "$here"/RUN.BAT "$work"/
+
+# The report and exit tables and the host probe, each in a launch of its own beside this one.
+"$here/commands-dosbox.sh" "$build" "$here" >"$logs/commands.log" 2>&1 &
+commands=$!
+"$here/host-dosbox.sh" "$build" "$here" >"$logs/host.log" 2>&1 &
+host=$!
 
 run_batch "DOS leg" "$work" RUN.BAT
 
 fail=0
 if [ ! -f "$work/RESULT.TXT" ]; then
     echo "DOS leg: RUNNER.EXE left no result" >&2
-    exit 1
+    fail=1
 fi
 tr -d '\r' <"$work/RESULT.TXT"
 tr -d '\r' <"$work/RESULT.TXT" | grep -Eq '^DOS: [1-9][0-9]* passed, 0 failed$' || fail=1
@@ -46,8 +45,12 @@ elif [ "${ran:-0}" -ne "$rows" ]; then
     fail=1
 fi
 
-# REDIR.EXE: the child's handle 2 in the file, its exit code printed and passed on.
-expected_err="probe: 7 two words"
+# REDIR.EXE: the child's handle 2 in the file, its exit code printed and passed on. The
+# child names itself by argv[0]: its base name from the environment, "C" on DOS 2, whose
+# environment holds no program path for a program to rely on.
+name=PROBE
+[ "$dos_major" -lt 3 ] && name=C
+expected_err="$name: 7 two words"
 actual_err=$(tr -d '\r' <"$work/ERR.TXT" 2>/dev/null)
 if [ "$actual_err" != "$expected_err" ]; then
     echo "REDIR: handle 2 held '$actual_err', expected '$expected_err'" >&2
@@ -63,8 +66,8 @@ if [ "$(tr -d '\r' <"$work/LEVEL.TXT" 2>/dev/null)" != "level 7" ]; then
 fi
 [ $fail -eq 0 ] && echo "REDIR: child's handle 2 captured, exit code 7 passed on"
 
-# The report command and the exit table, in a DOSBox launch of their own.
-"$here/commands-dosbox.sh" "$build" "$here" || fail=1
-# The host probe and the resident task manager, in a launch of their own.
-"$here/host-dosbox.sh" "$build" "$here" || fail=1
+wait $commands || fail=1
+cat "$logs/commands.log"
+wait $host || fail=1
+cat "$logs/host.log"
 exit $fail
