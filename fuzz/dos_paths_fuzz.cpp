@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "hosted/emulated_calls.h"
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/dos/drive.h"
 #include "platform/emulated/machine.h"
 
 namespace {

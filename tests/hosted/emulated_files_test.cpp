@@ -26,7 +26,7 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/dos/drive.h"
 #include "test_program.h"
 
 namespace rig::test {

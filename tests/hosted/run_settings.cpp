@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/dos/drive.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"
 

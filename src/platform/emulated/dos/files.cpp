@@ -12,7 +12,7 @@
 #include "platform/emulated/dos/file_cache.h"
 #include "platform/emulated/dos/handles.h"
 #include "platform/emulated/dos/locks.h"
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/dos/drive.h"
 #include "platform/emulated/dos/sharing.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"

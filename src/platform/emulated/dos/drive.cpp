@@ -1,4 +1,4 @@
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/dos/drive.h"
 
 #include <cerrno>
 #include <climits>
