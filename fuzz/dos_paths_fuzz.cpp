@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include "hosted/emulated_calls.h"
-#include "platform/emulated/dos/drive.h"
+#include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using rig::emulated::dos::Confinement;
+using rig::emulated::Confinement;
 
 // Of a length no file on the drive has, so that a handle to it shows even when write-only.
 constexpr std::string_view SECRET = "the file outside";
@@ -105,7 +105,7 @@ struct Outcome {
 
 Outcome open_with(Confinement confinement, const std::string& path, uint8_t access) {
     using namespace rig::test;
-    rig::emulated::dos::set_confinement(confinement);
+    rig::emulated::set_confinement(confinement);
     const Reply reply = dos_open(path, access);
     if (reply.carry) return {true, reply.ax(), 0, {}};
     const uint16_t handle = reply.ax();

@@ -26,7 +26,7 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/dos/drive.h"
+#include "platform/emulated/linux/confinement.h"
 #include "test_program.h"
 
 namespace rig::test {
@@ -206,8 +206,8 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
         if (refuse(SYS_openat2, GetParam().error) != 0) std::_Exit(77);
         const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
         if (probe >= 0 || errno != GetParam().error) std::_Exit(78);
-        emulated::dos::set_confinement(emulated::dos::Confinement::automatic);
-        emulated::dos::set_drive_root(root.c_str());
+        emulated::set_confinement(emulated::Confinement::automatic);
+        emulated::confine_below(root.c_str());
         struct Expect {
             const char* path;
             uint16_t code;
@@ -634,7 +634,7 @@ TEST(HandleTable, FullDiskGivesShortCounts) {
             mount("tmpfs", root.c_str(), "tmpfs", 0, "size=16k") != 0) {
             std::_Exit(77);
         }
-        emulated::dos::set_drive_root(root.c_str());
+        emulated::confine_below(root.c_str());
         const uint16_t file = dos_create("FULL.DAT").ax();
         const uint16_t far_segment = 0x5000;
         uint32_t total = 0;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/dos/drive.h"
+#include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"
 
@@ -28,7 +28,7 @@ public:
 };
 
 const bool applied = [] {
-    if (setting_is("RIG_TEST_PATHS", "walk")) rig::emulated::dos::set_confinement(rig::emulated::dos::Confinement::walk);
+    if (setting_is("RIG_TEST_PATHS", "walk")) rig::emulated::set_confinement(rig::emulated::Confinement::walk);
     if (setting_is("RIG_TEST_PIPES", "hold")) rig::emulated::dos::hold_sigpipe_for_pipes();
     if (setting_is("RIG_TEST_MEMORY", "shared")) testing::AddGlobalTestEnvironment(new SharedMemory);
     return true;

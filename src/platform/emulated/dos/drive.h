@@ -1,9 +1,7 @@
-// DOS paths on the emulated PC: drive C: is a host folder, and every path a program hands
-// to DOS stays inside it. "C:\DIR\FILE.EXT", "DIR/FILE.EXT" and "\FILE" all name files
-// below that folder (the current directory is always the root); "..", "." and separators
-// are taken as DOS takes them, names match whatever their case, and the host resolves
-// what is left below the folder without following a link out of it. NUL and CON are
-// devices in every directory, as on DOS.
+// Drive C: of the emulated DOS: a host folder, in which files are opened, created and deleted
+// by their DOS paths (names.h), each path kept inside the folder (linux/confinement.h), names
+// matching whatever their case. NUL, CON and the other devices are in every folder, as on DOS
+// (named_devices.h).
 #pragma once
 
 #include <cstdint>
@@ -11,17 +9,6 @@
 #include "platform/far_ptr.h"
 
 namespace rig::emulated::dos {
-
-// The host folder that is the root of drive C: for the paths that follow. Returns the
-// number open(2) gave the folder before it was moved above 2: the lowest that was free, so
-// every descriptor below it is open; -1 when the folder cannot be opened.
-int set_drive_root(const char* host_folder);
-
-// How paths are kept below the drive root: by the host's openat2 (RESOLVE_BENEATH), or,
-// where the kernel or a seccomp filter refuses it, by walking each path one name at a time.
-// `automatic` finds out when the root is set; tests force the walk to prove it.
-enum class Confinement : uint8_t { automatic, walk };
-void set_confinement(Confinement confinement);
 
 enum class Creation : uint8_t {
     open_existing,  // 3Dh

@@ -9,11 +9,12 @@
 #include "platform/emulated/linux/descriptors.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/devices.h"
+#include "platform/emulated/dos/drive.h"
 #include "platform/emulated/dos/file_cache.h"
 #include "platform/emulated/dos/handles.h"
 #include "platform/emulated/dos/locks.h"
-#include "platform/emulated/dos/drive.h"
 #include "platform/emulated/dos/sharing.h"
+#include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"
 
@@ -215,7 +216,7 @@ void reset_handles(const MachineConfig& config) {
     reattach_from = nullptr;
     close_all_handles();
     // The root took the lowest free number, so the descriptors below it are open.
-    const int lowest_free = set_drive_root(config.drive_root);
+    const int lowest_free = confine_below(config.drive_root);
     reset_sharing();
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
