@@ -6,6 +6,7 @@
 
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/console.h"
+#include "platform/emulated/dos/host_errors.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"
 

@@ -12,6 +12,7 @@
 #include "platform/emulated/dos/drive.h"
 #include "platform/emulated/dos/file_cache.h"
 #include "platform/emulated/dos/handles.h"
+#include "platform/emulated/dos/host_errors.h"
 #include "platform/emulated/dos/locks.h"
 #include "platform/emulated/dos/sharing.h"
 #include "platform/emulated/linux/confinement.h"
