@@ -90,7 +90,7 @@ bool close_slot(uint16_t handle) {
     return release(open_files[index]);
 }
 
-// What DOS keeps of a file it knows: its kind and access, a device's window, the cache of a
+// What DOS keeps of a file it knows: its kind and access, a device's input, the cache of a
 // file opened for reading alone.
 void describe(OpenFile& file, bool readable, bool writable, HostKind kind) {
     const auto index = static_cast<uint16_t>(&file - open_files);
@@ -98,7 +98,7 @@ void describe(OpenFile& file, bool readable, bool writable, HostKind kind) {
     file.readable = readable;
     file.writable = writable;
     file.kind = kind;
-    if (file.is_device()) file.window = fresh_window(index);
+    if (file.is_device()) file.input = fresh_input(index);
     if (!file.is_device() && !writable) file.cache = fresh_cache(index, file.fd);
 }
 
@@ -335,7 +335,7 @@ void seek_handle(Cpu& cpu) {
     answer_position(cpu, seek_fresh(*file->cache, mode, offset_of(cpu)));
 }
 
-// The new handle names the same open file: one position, one device window, one set of locks
+// The new handle names the same open file: one position, one device input, one set of locks
 // (and of a standard handle not yet used, one asking of the host when either is).
 void duplicate_handle(Cpu& cpu) {
     OpenFile* file = named_file(cpu.regs.bx);
