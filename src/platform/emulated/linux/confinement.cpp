@@ -25,7 +25,7 @@ int root_fd = -1;
 // under RESOLVE_BENEATH, so both ways fail alike.
 
 constexpr size_t WALK_DEPTH = 64;
-constexpr int LINK_LIMIT = 40;  // the kernel's own limit
+constexpr int LINK_LIMIT = 40;  // the kernel's own, for a lookup it does not restart
 
 bool walk_paths = false;  // openat2 is refused here, or a test forces the walk
 bool walk_forced = false;
@@ -222,7 +222,13 @@ int open_below_root(const char* path, int flags, mode_t mode) {
     how.flags = static_cast<uint64_t>(flags);
     how.mode = mode;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    return static_cast<int>(open_beneath(path, how));
+    const auto fd = static_cast<int>(open_beneath(path, how));
+    // Two of openat2's answers tell of the kernel more than of the path: ELOOP, as a lookup it
+    // restarts (it does for ".." at the root) counts its links again, so a path through more
+    // than twenty may fail that way; and EAGAIN, when renames raced with every try. The walk,
+    // which counts each link once, answers those paths.
+    if (fd < 0 && (errno == ELOOP || errno == EAGAIN)) return open_by_walking(path, flags, mode);
+    return fd;
 }
 
 }  // namespace rig::emulated

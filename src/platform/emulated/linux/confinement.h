@@ -1,7 +1,9 @@
 // Host paths kept below one folder, the root of drive C:: a path, and every link met on its
 // way, resolves below the folder and never out of it, whether by ".." or by a link absolute
 // or climbing. The host's openat2 (RESOLVE_BENEATH) keeps them there, or, where the kernel or
-// a seccomp filter refuses that call, a walk one name at a time does.
+// a seccomp filter refuses that call, a walk one name at a time does; a path gets the same
+// answer either way. Forty links are followed on the way, each counted once, as many as the
+// kernel follows: a path through more fails with ELOOP.
 #pragma once
 
 #include <cstdint>
