@@ -1,7 +1,8 @@
 // A 64-byte dos_write to /dev/null through the register block on a booted emulated PC,
-// beside the raw write(2) it ends in; and the same to a regular host file that nobody has
-// locked (opened by DOS on drive C:), beside write(2) to such a file. Both file loops go
-// back to the start every 4096 writes, so the file stays at 256 KiB.
+// beside the raw write(2) it ends in and a raise that asks the host nothing; and the same
+// to a regular host file that nobody has locked (opened by DOS on drive C:), beside
+// write(2) to such a file. Both file loops go back to the start every 4096 writes, so the
+// file stays at 256 KiB.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "dos/handles.h"
+#include "dos/register_block.h"
 #include "platform/emulated/pc/cpu.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/machine.h"
@@ -61,6 +63,16 @@ void write_service(benchmark::State& state) {
     }
 }
 
+// The register block's raise of INT 21h 30h (the DOS version): what a raise costs without
+// a host call under it.
+void raise_alone(benchmark::State& state) {
+    boot_with_null_output();
+    for (auto _ : state) {
+        rig::sys_regs.ax_in = 0x3000;
+        benchmark::DoNotOptimize(rig::call_interrupt(0x21));
+    }
+}
+
 constexpr uint32_t REWIND_EVERY = 4096;
 
 const char* file_folder() {
@@ -109,6 +121,7 @@ void dos_write_file(benchmark::State& state) {
 BENCHMARK(raw_write);
 BENCHMARK(dos_write);
 BENCHMARK(write_service);
+BENCHMARK(raise_alone);
 BENCHMARK(raw_write_file);
 BENCHMARK(dos_write_file);
 

@@ -1,7 +1,8 @@
 // DOS paths opened both ways the emulated DOS confines them: by openat2 and by the walk that
 // stands in for it. Input: the access byte, then the path. Drive C: holds files, folders and
 // links inside and out of it, all with one-letter names; both ways must give the same DOS
-// error code, or a handle to the same bytes, and never the file outside the drive.
+// error code, or a handle to the same bytes, and never the file outside the drive, however
+// many links the path goes through.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,13 +12,13 @@
 #include <unistd.h>
 
 #include "hosted/emulated_calls.h"
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using rig::emulated::dos::Confinement;
+using rig::emulated::Confinement;
 
 // Of a length no file on the drive has, so that a handle to it shows even when write-only.
 constexpr std::string_view SECRET = "the file outside";
@@ -79,23 +80,6 @@ struct Drive {
     }
 };
 
-// openat2 counts again the links of a lookup it restarts (RCU walk to reference walk), so a
-// path through more than about twenty links may come back ELOOP where the walk, counting to
-// the kernel's forty once, goes on. Inputs name at most four links, which expand to twenty.
-constexpr std::string_view LINKS = "SMTPQROULKNXYZBV";
-constexpr int LINK_NAMES = 4;
-
-bool few_links(const std::string& path) {
-    int links = 0;
-    size_t start = path.size() > 1 && path[1] == ':' ? 2 : 0;
-    for (size_t i = start; i <= path.size(); ++i) {
-        if (i != path.size() && path[i] != '\\' && path[i] != '/') continue;
-        if (i == start + 1 && LINKS.find(static_cast<char>(path[start] & ~0x20)) != std::string_view::npos) ++links;
-        start = i + 1;
-    }
-    return links <= LINK_NAMES;
-}
-
 struct Outcome {
     bool carry;
     uint16_t code;
@@ -105,7 +89,7 @@ struct Outcome {
 
 Outcome open_with(Confinement confinement, const std::string& path, uint8_t access) {
     using namespace rig::test;
-    rig::emulated::dos::set_confinement(confinement);
+    rig::emulated::set_confinement(confinement);
     const Reply reply = dos_open(path, access);
     if (reply.carry) return {true, reply.ax(), 0, {}};
     const uint16_t handle = reply.ax();
@@ -123,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 128) return 0;
     const auto access = static_cast<uint8_t>(data[0] % 3);
     const std::string path(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (path.find('\0') != std::string::npos || !few_links(path)) return 0;
+    if (path.find('\0') != std::string::npos) return 0;
     const Outcome beneath = open_with(Confinement::automatic, path, access);
     const Outcome walked = open_with(Confinement::walk, path, access);
     require(beneath.carry == walked.carry && beneath.code == walked.code);

@@ -26,7 +26,7 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/linux/confinement.h"
 #include "test_program.h"
 
 namespace rig::test {
@@ -68,6 +68,7 @@ protected:
         fs::create_directory_symlink("../..", machine_.host_path("DIR/ABOVE"));
         fs::create_symlink("../OUTDIR/secret", machine_.host_path("DIR/VIAOUT"));
         fs::create_symlink("LOOP", machine_.host_path("LOOP"));
+        fs::create_directory_symlink(".", machine_.host_path("T"));
     }
     ~DriveTest() override { fs::remove_all(outside_); }
 
@@ -146,28 +147,34 @@ constexpr PathCase path_cases[] = {
 
 class PathTest : public DriveTest, public testing::WithParamInterface<PathCase> {};
 
-TEST_P(PathTest, AnswersAsDos) {
-    const PathCase& c = GetParam();
+// Makes the call and checks DOS's answer (0: success), and that the file outside is untouched.
+void expect_answer(Call call, const std::string& path, uint16_t mode, uint16_t code, const std::string& secret) {
     Reply reply{};
-    switch (c.call) {
-        case Call::open: reply = dos_open(c.path, static_cast<uint8_t>(c.mode)); break;
-        case Call::create: reply = dos_create(c.path, c.mode); break;
-        case Call::remove: reply = dos_delete(c.path); break;
+    switch (call) {
+        case Call::open: reply = dos_open(path, static_cast<uint8_t>(mode)); break;
+        case Call::create: reply = dos_create(path, mode); break;
+        case Call::remove: reply = dos_delete(path); break;
     }
-    if (c.code == 0) {
+    if (code == 0) {
         EXPECT_FALSE(reply.carry) << "DOS error " << reply.ax();
-        if (c.call != Call::remove) {
+        if (call != Call::remove) {
             EXPECT_FALSE(dos_close(reply.ax()).carry);
         }
     } else {
         EXPECT_TRUE(reply.carry);
-        EXPECT_EQ(reply.ax(), c.code);
+        EXPECT_EQ(reply.ax(), code);
     }
-    EXPECT_EQ(contents(secret_), "secret") << "a file outside drive C: was reached";
-    EXPECT_TRUE(fs::exists(secret_));
+    EXPECT_EQ(contents(secret), "secret") << "a file outside drive C: was reached";
+    EXPECT_TRUE(fs::exists(secret));
 }
 
-std::string case_name(const testing::TestParamInfo<PathCase>& info) {
+TEST_P(PathTest, AnswersAsDos) {
+    const PathCase& c = GetParam();
+    expect_answer(c.call, c.path, c.mode, c.code, secret_);
+}
+
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case>& info) {
     std::string name = info.param.name;
     for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -175,7 +182,45 @@ std::string case_name(const testing::TestParamInfo<PathCase>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), case_name<PathCase>);
+
+// Paths through many links: each link counts once, however DOS spells its name ("T." is "T"),
+// and forty pass, as many as the kernel follows. openat2 counts again the links of a lookup it
+// restarts, as it does for ".." at the root, so there a path through twenty links that then
+// climbs above the root is still one that climbs out, not one through too many links.
+struct LinkCase {
+    const char* name;
+    const char* link;  // a link to the root, as the path spells it
+    int times;         // how often the path goes through it
+    const char* rest;  // and then
+    Call call;
+    uint16_t code;  // 0: succeeds
+};
+
+constexpr LinkCase link_cases[] = {
+    {"39 links spelt T. to a file", "T.", 39, "readme.txt", Call::open, 0},
+    {"40 links to a file", "T", 40, "readme.txt", Call::open, 0},
+    {"41 links are too many", "T", 41, "readme.txt", Call::open, 3},
+    {"20 links spelt T. then one above the root", "T.", 20, "DIR\\ABOVE\\secret", Call::open, 5},
+    {"20 links spelt t. in another case", "t.", 20, "DIR\\ABOVE\\secret", Call::open, 5},
+    {"39 links then one above the root", "T", 39, "DIR\\ABOVE\\secret", Call::open, 5},
+    {"40 links then one above the root are too many", "T", 40, "DIR\\ABOVE\\secret", Call::open, 3},
+    {"create through 20 links and one above the root", "T.", 20, "DIR\\ABOVE\\NEW.TXT", Call::create, 5},
+    {"delete through 20 links and one above the root", "T.", 20, "DIR\\ABOVE\\secret", Call::remove, 5},
+};
+
+class LinkTest : public DriveTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTest, CountsEachLinkOnce) {
+    const LinkCase& c = GetParam();
+    std::string path;
+    for (int i = 0; i < c.times; ++i) path += std::string(c.link) + "\\";
+    path += c.rest;
+    ASSERT_LT(path.size(), 128u) << "longer than a DOS path";
+    expect_answer(c.call, path, 0, c.code, secret_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(link_cases), case_name<LinkCase>);
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
 // stay confined with the same DOS error codes. The filter lives in a child of its own.
@@ -206,8 +251,8 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
         if (refuse(SYS_openat2, GetParam().error) != 0) std::_Exit(77);
         const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
         if (probe >= 0 || errno != GetParam().error) std::_Exit(78);
-        emulated::dos::set_confinement(emulated::dos::Confinement::automatic);
-        emulated::dos::set_drive_root(root.c_str());
+        emulated::set_confinement(emulated::Confinement::automatic);
+        emulated::confine_below(root.c_str());
         struct Expect {
             const char* path;
             uint16_t code;
@@ -634,7 +679,7 @@ TEST(HandleTable, FullDiskGivesShortCounts) {
             mount("tmpfs", root.c_str(), "tmpfs", 0, "size=16k") != 0) {
             std::_Exit(77);
         }
-        emulated::dos::set_drive_root(root.c_str());
+        emulated::confine_below(root.c_str());
         const uint16_t file = dos_create("FULL.DAT").ax();
         const uint16_t far_segment = 0x5000;
         uint32_t total = 0;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/dos/paths.h"
+#include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/linux/io.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool setting_is(const char* name, const char* value) {
 }
 
 const bool applied = [] {
-    if (setting_is("RIG_TEST_PATHS", "walk")) rig::emulated::dos::set_confinement(rig::emulated::dos::Confinement::walk);
+    if (setting_is("RIG_TEST_PATHS", "walk")) rig::emulated::set_confinement(rig::emulated::Confinement::walk);
     if (setting_is("RIG_TEST_PIPES", "hold")) rig::emulated::dos::hold_sigpipe_for_pipes();
     return true;
 }();

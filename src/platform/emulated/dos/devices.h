@@ -13,10 +13,11 @@
 
 namespace rig::emulated::dos {
 
-inline constexpr uint32_t DEVICE_WINDOW_BYTES = 0x10000;
+// The last bytes a device delivered, kept for reads after a backward seek.
+inline constexpr uint32_t DEVICE_KEPT_BYTES = 0x10000;
 
-// The window of the open file in slot `open_file` (0-19), emptied for a device just opened.
-DeviceWindow* fresh_window(uint16_t open_file);
+// The input of the open file in slot `open_file` (0-19), emptied for a device just opened.
+DeviceInput* fresh_input(uint16_t open_file);
 
 // Reads up to `count` bytes at the device's position into emulated memory; returns the
 // bytes read, or -1 with the DOS error code in `error`.

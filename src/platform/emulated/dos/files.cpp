@@ -9,11 +9,13 @@
 #include "platform/emulated/linux/descriptors.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/devices.h"
+#include "platform/emulated/dos/drive.h"
 #include "platform/emulated/dos/file_cache.h"
 #include "platform/emulated/dos/handles.h"
+#include "platform/emulated/dos/host_errors.h"
 #include "platform/emulated/dos/locks.h"
-#include "platform/emulated/dos/paths.h"
 #include "platform/emulated/dos/sharing.h"
+#include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"
 
@@ -88,7 +90,7 @@ bool close_slot(uint16_t handle) {
     return release(open_files[index]);
 }
 
-// What DOS keeps of a file it knows: its kind and access, a device's window, the cache of a
+// What DOS keeps of a file it knows: its kind and access, a device's input, the cache of a
 // file opened for reading alone.
 void describe(OpenFile& file, bool readable, bool writable, HostKind kind) {
     const auto index = static_cast<uint16_t>(&file - open_files);
@@ -96,7 +98,7 @@ void describe(OpenFile& file, bool readable, bool writable, HostKind kind) {
     file.readable = readable;
     file.writable = writable;
     file.kind = kind;
-    if (file.is_device()) file.window = fresh_window(index);
+    if (file.is_device()) file.input = fresh_input(index);
     if (!file.is_device() && !writable) file.cache = fresh_cache(index, file.fd);
 }
 
@@ -215,7 +217,7 @@ void reset_handles(const MachineConfig& config) {
     reattach_from = nullptr;
     close_all_handles();
     // The root took the lowest free number, so the descriptors below it are open.
-    const int lowest_free = set_drive_root(config.drive_root);
+    const int lowest_free = confine_below(config.drive_root);
     reset_sharing();
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
@@ -333,7 +335,7 @@ void seek_handle(Cpu& cpu) {
     answer_position(cpu, seek_fresh(*file->cache, mode, offset_of(cpu)));
 }
 
-// The new handle names the same open file: one position, one device window, one set of locks
+// The new handle names the same open file: one position, one device input, one set of locks
 // (and of a standard handle not yet used, one asking of the host when either is).
 void duplicate_handle(Cpu& cpu) {
     OpenFile* file = named_file(cpu.regs.bx);

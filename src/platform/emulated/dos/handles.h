@@ -1,13 +1,13 @@
 // The emulated DOS's open files, as its file handle services and its locks share them.
 // A handle (0-19) names an open file; duplicated handles name the same one, so they share
-// its position, its device window and its locks, as DOS handles share a system file entry.
+// its position, its device input and its locks, as DOS handles share a system file entry.
 #pragma once
 
 #include <cstdint>
 
 namespace rig::emulated::dos {
 
-struct DeviceWindow;
+struct DeviceInput;
 struct FileCache;
 
 enum class HostKind : uint8_t {
@@ -25,7 +25,7 @@ struct OpenFile {
     bool readable = false;  // as DOS opened it
     bool writable = false;
     HostKind kind = HostKind::file;
-    DeviceWindow* window = nullptr;  // a device's, from its opening on
+    DeviceInput* input = nullptr;  // a device's, from its opening on
     FileCache* cache = nullptr;      // a file's opened for reading alone
 
     bool is_device() const { return kind != HostKind::file; }

@@ -3,15 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
-#include "platform/emulated/dos/dos.h"
 
 namespace rig::emulated::dos {
 
@@ -22,10 +19,6 @@ void wait_for(int fd, short events) {
     while (poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
 }
-
-// A descriptor that is not (or no longer) open is an invalid handle; one open in the other
-// direction only is access denied, as DOS answers for a handle opened for reading alone.
-uint16_t bad_descriptor_code(int fd) { return fcntl(fd, F_GETFL) < 0 ? INVALID_HANDLE : ACCESS_DENIED; }
 
 // The kernel's RWF_NOSIGNAL (Linux 6.18 has it; the C library's headers may not name it): a
 // write to a pipe whose reader is gone fails with EPIPE and raises no SIGPIPE at all.
@@ -146,29 +139,6 @@ bool disk_full(const OpenFile& file, int error) {
 bool host_ready(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
-}
-
-uint16_t open_error_code(int error) {
-    switch (error) {
-        case ENOENT: return FILE_NOT_FOUND;
-        case ENOTDIR: case ENAMETOOLONG: case ELOOP: return PATH_NOT_FOUND;
-        case EMFILE: case ENFILE: return TOO_MANY_OPEN_FILES;
-        case ENOMEM: return INSUFFICIENT_MEMORY;
-        default: return ACCESS_DENIED;  // EACCES, EPERM, EROFS, EISDIR, EXDEV, ENOSPC, ...
-    }
-}
-
-uint16_t read_error_code(int error, int fd) {
-    switch (error) {
-        case EBADF: return bad_descriptor_code(fd);
-        case EISDIR: case EINVAL: return ACCESS_DENIED;
-        default: return READ_FAULT;
-    }
-}
-
-uint16_t write_error_code(int error, int fd) {
-    if (error == EBADF) return bad_descriptor_code(fd);
-    return WRITE_FAULT;  // ENOSPC, EIO, EPIPE, EFBIG, EDQUOT, ECONNRESET, ...
 }
 
 bool host_kind(int fd, HostKind& kind) {

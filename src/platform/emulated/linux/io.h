@@ -1,5 +1,5 @@
-// Reading and writing host descriptors as DOS would: waiting where DOS waits, never dying of
-// SIGPIPE or SIGXFSZ, and telling failures as DOS error codes.
+// Reading and writing host descriptors as DOS would: waiting where DOS waits, and never dying
+// of SIGPIPE or SIGXFSZ. A failure is told by errno (dos/host_errors.h gives its DOS code).
 #pragma once
 
 #include <cstddef>
@@ -36,11 +36,6 @@ bool disk_full(const OpenFile& file, int error);
 
 // True when a read on the descriptor would not wait.
 bool host_ready(int fd);
-
-// DOS error codes for host failures.
-uint16_t open_error_code(int error);
-uint16_t read_error_code(int error, int fd);
-uint16_t write_error_code(int error, int fd);
 
 // The kind of device or file behind a descriptor; false when it is no open descriptor.
 bool host_kind(int fd, HostKind& kind);

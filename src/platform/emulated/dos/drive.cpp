@@ -1,0 +1,164 @@
+#include "platform/emulated/dos/drive.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/emulated/dos/dos.h"
+#include "platform/emulated/dos/host_errors.h"
+#include "platform/emulated/dos/named_devices.h"
+#include "platform/emulated/dos/names.h"
+#include "platform/emulated/linux/confinement.h"
+
+namespace rig::emulated::dos {
+
+namespace {
+
+constexpr int ACCESS_FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+
+// Looks in the folder for an entry named like `name` in another case; takes `folder_fd`.
+bool match_in(int folder_fd, char* name) {
+    DIR* folder = fdopendir(folder_fd);
+    if (folder == nullptr) {
+        close(folder_fd);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        if (same_name(entry->d_name, name)) {
+            std::strcpy(name, entry->d_name);  // same_name: the same length
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
+}
+
+// DOS names match whatever their case: each component that does not exist as written is
+// replaced by an entry that matches it, up to the first that matches nothing. True when
+// something changed.
+bool fold_case(HostPath& host) {
+    bool changed = false;
+    const size_t length = std::strlen(host.text);
+    for (size_t start = 0; start < length;) {
+        size_t end = start;
+        while (end < length && host.text[end] != '/') ++end;
+        char folder[HOST_PATH_SIZE];
+        folder_before(host, start, folder);
+        char name[HOST_PATH_SIZE];
+        std::memcpy(name, host.text + start, end - start);
+        name[end - start] = '\0';
+        const int folder_fd = open_below_root(folder, O_RDONLY | O_DIRECTORY, 0);
+        if (folder_fd < 0) return changed;
+        struct stat status {};
+        if (fstatat(folder_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            close(folder_fd);
+        } else if (match_in(folder_fd, name)) {
+            std::memcpy(host.text + start, name, end - start);
+            changed = true;
+        } else {
+            return changed;
+        }
+        start = end + 1;
+    }
+    return changed;
+}
+
+// ENOENT: the file is missing, or a folder on the way to it is.
+uint16_t missing_code(const HostPath& host) {
+    char folder[HOST_PATH_SIZE];
+    parent_of(host, folder);
+    const int folder_fd = open_below_root(folder, O_PATH | O_DIRECTORY, 0);
+    if (folder_fd < 0) return PATH_NOT_FOUND;
+    close(folder_fd);
+    return FILE_NOT_FOUND;
+}
+
+Device device_of(const HostPath& host) {
+    return host.names_file ? device_named(host.text + host.final_start) : Device::none;
+}
+
+int fail(uint16_t code, uint16_t& error) {
+    error = code;
+    return -1;
+}
+
+}  // namespace
+
+int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only, uint16_t& error) {
+    char dos_path[DOS_PATH_LIMIT];
+    if (!read_dos_path(path, dos_path)) return fail(PATH_NOT_FOUND, error);
+    HostPath host;
+    if (const uint16_t code = host_path_of(dos_path, host)) return fail(code, error);
+    if (const Device device = device_of(host); device != Device::none) {
+        const int fd = open_device(device, ACCESS_FLAGS[access]);
+        return fd >= 0 ? fd : fail(open_error_code(errno), error);
+    }
+    // Opening never waits: a FIFO is a character device, there whether or not its other end is.
+    const int flags = (creation == Creation::create ? O_RDWR : ACCESS_FLAGS[access]) | O_NONBLOCK;
+    int fd = open_below_root(host.text, flags, 0);
+    int cause = errno;
+    if (fd < 0 && cause == ENOENT && fold_case(host)) {
+        fd = open_below_root(host.text, flags, 0);
+        cause = errno;
+    }
+    if (fd < 0 && cause == ENXIO && access == 1) {  // a FIFO that nobody reads yet
+        fd = open_below_root(host.text, O_RDWR | O_NONBLOCK, 0);
+        cause = errno;
+    }
+    bool created = false;
+    if (fd < 0 && cause == ENOENT && creation == Creation::create) {
+        fd = open_below_root(host.text, O_RDWR | O_CREAT | O_EXCL, read_only ? 0444 : 0666);
+        cause = errno;
+        created = fd >= 0;
+    }
+    if (fd < 0) return fail(cause == ENOENT ? missing_code(host) : open_error_code(cause), error);
+    struct stat status {};
+    fstat(fd, &status);
+    // A FIFO stays non-blocking: reads and writes wait for it with poll, as for any device.
+    if (!S_ISFIFO(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool regular = S_ISREG(status.st_mode);
+    // A folder is no file to DOS; a file without write permission has the read-only attribute.
+    const bool read_only_now = regular && !created && (status.st_mode & S_IWUSR) == 0;
+    if (S_ISDIR(status.st_mode) || (access != 0 && read_only_now)) {
+        close(fd);
+        return fail(ACCESS_DENIED, error);
+    }
+    if (creation == Creation::create && !created && regular && ftruncate(fd, 0) != 0) {
+        const int truncation = errno;
+        close(fd);
+        return fail(open_error_code(truncation), error);
+    }
+    return fd;
+}
+
+uint16_t delete_dos_file(FarPtr path) {
+    char dos_path[DOS_PATH_LIMIT];
+    if (!read_dos_path(path, dos_path)) return PATH_NOT_FOUND;
+    HostPath host;
+    if (const uint16_t code = host_path_of(dos_path, host)) return code;
+    if (!host.names_file || device_of(host) != Device::none) return ACCESS_DENIED;
+    fold_case(host);
+    char folder[HOST_PATH_SIZE];
+    parent_of(host, folder);
+    const int folder_fd = open_below_root(folder, O_PATH | O_DIRECTORY, 0);
+    if (folder_fd < 0) return errno == ENOENT || errno == ENOTDIR ? PATH_NOT_FOUND : open_error_code(errno);
+    const char* name = host.text + host.final_start;
+    struct stat status {};
+    uint16_t code = 0;
+    if (fstatat(folder_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
+    } else if (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)) {
+        code = ACCESS_DENIED;
+    } else if (unlinkat(folder_fd, name, 0) != 0) {
+        code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
+    }
+    close(folder_fd);
+    return code;
+}
+
+}  // namespace rig::emulated::dos

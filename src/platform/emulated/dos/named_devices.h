@@ -1,0 +1,23 @@
+// The devices DOS names in every folder and with any extension: NUL, CON, PRN, AUX, COM1-COM4,
+// LPT1-LPT3 and CLOCK$, and the host descriptor that stands for each when it is opened.
+#pragma once
+
+#include <cstdint>
+
+namespace rig::emulated::dos {
+
+enum class Device : uint8_t {
+    none,     // the name is no device's
+    null,     // takes every byte, reads as the end
+    console,  // the process's terminal, or without one the host's standard input and output
+    absent,   // no printer, serial line or clock driver: reads as the end, writes fail
+};
+
+// The device that `name`, a name as DOS keeps it ("NUL", "con.txt"), stands for.
+Device device_named(const char* name);
+
+// A host descriptor for the device, opened with the host's access flags (O_RDONLY, O_WRONLY
+// or O_RDWR); -1 with errno set.
+int open_device(Device device, int access_flags);
+
+}  // namespace rig::emulated::dos
