@@ -6,10 +6,21 @@
 
 namespace rig::platform {
 
+namespace {
+
+// The caller has just stored the registers one by one; one wide load of all eight would
+// wait until those stores are done.
+Registers word_by_word(const Registers& registers) {
+    const volatile Registers& r = registers;
+    return {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es};
+}
+
+}  // namespace
+
 void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
     using namespace emulated;
     note_raise(vector, in);
-    Cpu cpu{in, current_flags()};
+    Cpu cpu{word_by_word(in), current_flags()};
     run_handler(get_vector(vector), cpu);
     set_current_flags(cpu.flags);
     out = cpu.regs;
