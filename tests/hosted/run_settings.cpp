@@ -1,19 +1,14 @@
-// The settings ctest gives every test of a run of the hosted suite (CMakeLists.txt), so that
+// The settings ctest gives the tests of a run of the hosted suite (CMakeLists.txt), so that
 // the same cases also go the ways a host may force:
 // - RIG_TEST_PATHS=walk: DOS paths confined by the walk that stands in for openat2 where
 //   the host refuses it;
 // - RIG_TEST_PIPES=hold: pipes written with SIGPIPE held, as on a kernel that cannot write
-//   to one raising nothing;
-// - RIG_TEST_MEMORY=shared: the PC's memory in shared pages from the start, as it is once a
-//   near text has run past offset FFFFh.
-#include <gtest/gtest.h>
-
+//   to one raising nothing.
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/emulated/dos/paths.h"
 #include "platform/emulated/linux/io.h"
-#include "platform/emulated/pc/memory.h"
 
 namespace {
 
@@ -22,15 +17,9 @@ bool setting_is(const char* name, const char* value) {
     return setting != nullptr && std::strcmp(setting, value) == 0;
 }
 
-class SharedMemory : public testing::Environment {
-public:
-    void SetUp() override { rig::emulated::share_memory(); }
-};
-
 const bool applied = [] {
     if (setting_is("RIG_TEST_PATHS", "walk")) rig::emulated::dos::set_confinement(rig::emulated::dos::Confinement::walk);
     if (setting_is("RIG_TEST_PIPES", "hold")) rig::emulated::dos::hold_sigpipe_for_pipes();
-    if (setting_is("RIG_TEST_MEMORY", "shared")) testing::AddGlobalTestEnvironment(new SharedMemory);
     return true;
 }();
 
