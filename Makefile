@@ -42,7 +42,7 @@ define install_missing
 endef
 
 setup:
-	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)),$(if $(CI), (and then the sanitizer runtime of that clang: libclang-rt-N-dev)))
+	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)),$(if $(CI),$$(command -v clang++ >/dev/null || echo " (and then the sanitizer runtime of its clang, libclang-rt-N-dev)")))
 	$(if $(CI),$(call install_missing,$(CLANG_RUNTIME)))
 
 hosted: setup
