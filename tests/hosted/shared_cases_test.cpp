@@ -25,7 +25,7 @@ std::vector<Row> all_rows() {
 }
 
 std::string row_name(const testing::TestParamInfo<Row>& info) {
-    // A suite's scenarios may share a name with another suite's: the index keeps them apart.
+    // Two rows' names may meet once sanitised: the index keeps them apart.
     const Suite& suite = *info.param.suite;
     return test_name(std::string(suite.name) + "_" + suite.case_name(info.param.index)) + "_" + std::to_string(info.index);
 }
