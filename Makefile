@@ -4,6 +4,9 @@
 SHELL := /bin/bash
 ARGS ?=
 PREFIX ?= /usr/local
+# ctest's jobs: every core this make may use (the test presets hold a number for ctest run
+# by hand).
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need; installed only when missing.
 # pkg-config, groff, man and dpkg-dev (dpkg-shlibdeps) for the tests of the installed tree
@@ -21,24 +24,30 @@ BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
 NODE_PACKAGES := nodejs npm
 NODE_MISSING = $(shell command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || echo missing)
 
-.PHONY: all setup test run bench hosted dos asan fuzz-smoke install package clean
+.PHONY: all setup test run bench hosted dos asan fuzz-smoke install package clean \
+        hosted-tests dos-tests asan-tests fuzz-tests $(addprefix build-,default dos asan fuzz)
 
 all: hosted dos
 
+# install_missing(PACKAGES[,NOTE]): as root, installs those not installed; as another user,
+# stops at once and names them (and NOTE), as nothing after would pass without them.
 define install_missing
-	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	@missing=""; for p in $(1); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed$$' || missing="$$missing $$p"; \
+	done; \
 	if [ -n "$$missing" ]; then \
-	    if [ "$$(id -u)" = 0 ]; then \
-	        echo "installing:$$missing"; \
-	        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
-	    else \
-	        echo "*** not root, cannot install:$$missing"; \
+	    if [ "$$(id -u)" != 0 ]; then \
+	        echo "*** missing Debian packages:$$missing$(2)" >&2; \
+	        echo "*** install them as root (apt-get install$$missing), or run make as root to have them installed" >&2; \
+	        exit 1; \
 	    fi; \
+	    echo "installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
 endef
 
 setup:
-	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)))
+	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)),$(if $(CI),$$(command -v clang++ >/dev/null || echo " (and then the sanitizer runtime of its clang, libclang-rt-N-dev)")))
 	$(if $(CI),$(call install_missing,$(CLANG_RUNTIME)))
 	$(if $(NODE_MISSING),$(call install_missing,$(NODE_PACKAGES)))
 
@@ -53,21 +62,51 @@ dos: setup
 asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan -j $(JOBS)
 
 fuzz-smoke: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
-	ctest --preset fuzz
+	ctest --preset fuzz -j $(JOBS)
 
-test: hosted dos
-	ctest --preset default
-	$(if $(CI),$(MAKE) --no-print-directory asan)
-	$(if $(CI),$(MAKE) --no-print-directory fuzz-smoke)
-	ctest --preset dos
+# The legs of make test run at the same time, each with its output in build/logs: the
+# builds one after another, each on every core, and each ctest run as soon as what it
+# needs is built (the hosted suite's install tests and the DOS leg need both targets).
+# -k: a failed leg stops no other, and fails make test.
+LEGS := hosted-tests dos-tests $(if $(CI),asan-tests fuzz-tests)
+LEG = tests/leg.sh
+LOGS = build/logs
+
+test: setup
+	@$(MAKE) --no-print-directory -k -j -Oline $(LEGS) || \
+	    { echo "*** make test failed: see the legs above (their logs in $(LOGS))" >&2; exit 1; }
+
+BUILDS := $(addprefix build-,default dos asan fuzz)
+$(BUILDS): build-%:
+	@echo "-- build $*: running (its log: $(LOGS)/build-$*.log)"
+	@$(LEG) "build $*" $(LOGS)/build-$*.log sh -c 'cmake --preset $* >/dev/null && cmake --build --preset $*'
+
+build-dos: | build-default
+build-asan: | build-dos
+build-fuzz: | build-asan
+
+# ctest_leg(NAME,PRESET). MAKEFLAGS cleared: a test that runs make (the installed example's
+# Makefile) gets none of the legs' flags.
+define ctest_leg
+	@echo "-- $(1) tests: running (their log: $(LOGS)/test-$(2).log)"
+	@MAKEFLAGS= $(LEG) "$(1) tests" $(LOGS)/test-$(2).log ctest --preset $(2) -j $(JOBS)
+endef
+
+hosted-tests: build-default build-dos
+	$(call ctest_leg,hosted,default)
+dos-tests: build-default build-dos
+	$(call ctest_leg,DOS,dos)
+asan-tests: build-asan
+	$(call ctest_leg,asan,asan)
+fuzz-tests: build-fuzz
+	$(call ctest_leg,fuzz,fuzz)
 
 run: hosted
-	@[ -x build/default/rigerr ] || { echo "*** build/default/rigerr was not built (is src/report/main.cpp there?)" >&2; exit 1; }
 	./build/default/rigerr $(ARGS)
 
 # The whole tree (the Linux install takes in the DOS build's) under PREFIX.

@@ -1,8 +1,9 @@
 #include "command_tables.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
+
+#include "case_names.h"
 
 namespace rig::test {
 
@@ -60,11 +61,7 @@ std::vector<CommandRow> command_table(const char* file_name) {
 }
 
 std::string row_test_name(const std::string& text, size_t index) {
-    std::string name = "row" + std::to_string(index) + "_";
-    for (const char c : text.substr(0, text.find(" | "))) {
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
+    return "row" + std::to_string(index) + "_" + test_name(text.substr(0, text.find(" | ")));
 }
 
 }  // namespace rig::test

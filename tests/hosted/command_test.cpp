@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "cases/exit_words.h"
 #include "command_tables.h"
 #include "dos/error_number.h"
@@ -167,8 +168,7 @@ TEST_P(FailedWrite, StillExits0) {
     EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rigerr, FailedWrite, testing::ValuesIn(failed_writes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rigerr, FailedWrite, testing::ValuesIn(failed_writes), RowName{});
 
 struct WordsCase {
     const char* name;
@@ -195,8 +195,7 @@ TEST_P(LongLine, ThroughTheBinary) {
     EXPECT_EQ(run.err, GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rigerr, LongLine, testing::ValuesIn(long_lines()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rigerr, LongLine, testing::ValuesIn(long_lines()), RowName{});
 
 TEST(RigerrEnvironment, EmptyAndLargerThanTheBlock) {
     char* const none[] = {nullptr};

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/handles.h"
 #include "dos/register_block.h"
@@ -192,8 +193,7 @@ TEST_P(FullPipe, WriteWaitsOrFails) {
 
 constexpr FullPipeCase full_pipe_cases[] = {{"reader_takes_the_bytes", true}, {"reader_goes_away", false}};
 
-INSTANTIATE_TEST_SUITE_P(NonBlocking, FullPipe, testing::ValuesIn(full_pipe_cases),
-                         [](const testing::TestParamInfo<FullPipeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NonBlocking, FullPipe, testing::ValuesIn(full_pipe_cases), RowName{});
 
 // A FIFO in the drive root is a character device: opening it never waits for the other
 // end (a child with an alarm stands guard), a lock on it is an invalid function, and bytes

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/handles.h"
 #include "dos/register_block.h"
@@ -173,16 +174,7 @@ TEST_P(PathTest, AnswersAsDos) {
     expect_answer(c.call, c.path, c.mode, c.code, secret_);
 }
 
-template <typename Case>
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-    std::string name = info.param.name;
-    for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), case_name<PathCase>);
+INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), RowName{});
 
 // Paths through many links: each link counts once, however DOS spells its name ("T." is "T"),
 // and forty pass, as many as the kernel follows. openat2 counts again the links of a lookup it
@@ -220,7 +212,7 @@ TEST_P(LinkTest, CountsEachLinkOnce) {
     expect_answer(c.call, path, 0, c.code, secret_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(link_cases), case_name<LinkCase>);
+INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(link_cases), RowName{});
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
 // stay confined with the same DOS error codes. The filter lives in a child of its own.
@@ -282,8 +274,7 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
 
 constexpr Refusal refusals[] = {{"seccomp_EPERM", EPERM}, {"kernel_without_it_ENOSYS", ENOSYS}};
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedOpenat2Test, testing::ValuesIn(refusals),
-                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedOpenat2Test, testing::ValuesIn(refusals), RowName{});
 
 TEST_F(DriveTest, CreateCutsAnExistingFileAndMatchesItsCase) {
     const Reply created = dos_create("README.TXT");
@@ -386,13 +377,7 @@ TEST_P(DeviceName, IsADevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceName, testing::ValuesIn(device_cases),
-                         [](const testing::TestParamInfo<DeviceCase>& info) {
-                             std::string name = info.param.path;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return test_name(info.param.path); });
 
 // CON without a terminal (a session of its own, so no controlling one): the console is what
 // handles 0 and 1 stand for, read from the one and written to the other.
@@ -570,8 +555,7 @@ TEST_P(BrokenPipe, IsAWriteFaultNotASignal) {
     EXPECT_EXIT(write_to_a_broken_pipe(GetParam()), testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(HandleTable, BrokenPipe, testing::ValuesIn(broken_pipe_cases),
-                         [](const testing::TestParamInfo<BrokenPipeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HandleTable, BrokenPipe, testing::ValuesIn(broken_pipe_cases), RowName{});
 
 // Where the kernel cannot write to a pipe raising nothing (it refuses the flag, or has no
 // pwritev2) or a seccomp filter refuses the call, a pipe is written all the same, and one
@@ -610,8 +594,7 @@ TEST_P(RefusedQuietWrite, PipesAreWrittenAllTheSame) {
 constexpr Refusal quiet_write_refusals[] = {
     {"kernel_without_the_flag_EOPNOTSUPP", EOPNOTSUPP}, {"kernel_without_it_ENOSYS", ENOSYS}, {"seccomp_EPERM", EPERM}};
 
-INSTANTIATE_TEST_SUITE_P(HandleTable, RefusedQuietWrite, testing::ValuesIn(quiet_write_refusals),
-                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HandleTable, RefusedQuietWrite, testing::ValuesIn(quiet_write_refusals), RowName{});
 
 // Under a file size limit a write past it is a DOS write failure (after a short count up to
 // the limit), never death by SIGXFSZ; the signal mask and pending signals stay as they were.
@@ -789,8 +772,7 @@ TEST_P(LargeFileSeek, NeverWraps) {
     close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, LargeFileSeek, testing::ValuesIn(large_seek_cases),
-                         [](const testing::TestParamInfo<LargeSeekCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, LargeFileSeek, testing::ValuesIn(large_seek_cases), RowName{});
 
 TEST(HandleTable, DuplicatesShareThePosition) {
     TestMachine machine;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/handles.h"
 #include "dos/register_block.h"
@@ -283,8 +284,7 @@ TEST_P(Sharing, AnswersAsDosWithSharing) {
     EXPECT_EQ(now.substr(c.at, c.count), std::string(c.count, written ? 'w' : 'x'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, Sharing, testing::ValuesIn(sharing_cases),
-                         [](const testing::TestParamInfo<SharingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regions, Sharing, testing::ValuesIn(sharing_cases), RowName{});
 
 }  // namespace
 }  // namespace rig::test

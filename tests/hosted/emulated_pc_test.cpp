@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
@@ -45,8 +46,7 @@ TEST_P(AddressTest, SegmentTimesSixteenPlusOffset) {
     EXPECT_EQ(platform::far_read8(GetParam().at), 0x5A);
 }
 
-INSTANTIATE_TEST_SUITE_P(Memory, AddressTest, testing::ValuesIn(address_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Memory, AddressTest, testing::ValuesIn(address_cases), RowName{});
 
 // Host memory is in runs: the data segment's 64 KiB lie in the near-data window, apart
 // from the rest, and the memory ends at 1 MiB. Copies, searches and file transfers take
@@ -160,8 +160,7 @@ TEST_P(MemoryEdges, FileTransfersLandAsBytesDo) {
     EXPECT_EQ(copied, bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Memory, MemoryEdges, testing::ValuesIn(edge_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Memory, MemoryEdges, testing::ValuesIn(edge_cases), RowName{});
 
 TEST(MemoryWindow, IsTheDataSegment) {
     TestMachine machine;
@@ -237,8 +236,7 @@ TEST_P(IretTest, ChangesNothing) {
     EXPECT_EQ(flags, flags_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, IretTest, testing::ValuesIn(iret_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Vectors, IretTest, testing::ValuesIn(iret_cases), RowName{});
 
 // ---- The data segment ------------------------------------------------------------------
 

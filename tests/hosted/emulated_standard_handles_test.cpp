@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "case_names.h"
 #include "emulated_calls.h"
 #include "machine.h"
 #include "platform/emulated/dos/dos.h"
@@ -217,8 +218,7 @@ TEST_P(FirstUse, AnswersAsTheHostDescriptorIs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(StandardHandles, FirstUse, testing::ValuesIn(first_uses),
-                         [](const testing::TestParamInfo<FirstUseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StandardHandles, FirstUse, testing::ValuesIn(first_uses), RowName{});
 
 }  // namespace
 }  // namespace rig::test

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/text_line.h"
 #include "machine.h"
@@ -145,7 +146,8 @@ TEST_P(TerminalLines, EachLineReturnsAsItIsTyped) {
     EXPECT_EQ(terminal.end_error(), 0) << c.name << ": the text ends at Ctrl-D or Ctrl-Z";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TerminalLines, testing::Range<size_t>(0, std::size(terminal_cases)));
+INSTANTIATE_TEST_SUITE_P(Table, TerminalLines, testing::Range<size_t>(0, std::size(terminal_cases)),
+                         [](const testing::TestParamInfo<size_t>& info) { return test_name(terminal_cases[info.param].name); });
 
 // The built program on a terminal of its own, as a user runs it: it echoes each line typed
 // after a "[" before the next one is typed, and ends at Ctrl-D with status 0.

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
@@ -211,11 +211,8 @@ TEST_P(ProbeTable, Describes) {
 
 void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ProbeTable, testing::ValuesIn(probe_cases), [](const auto& info) {
-    std::string name = std::to_string(info.index) + "_";
-    for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Hosts, ProbeTable, testing::ValuesIn(probe_cases),
+                         [](const auto& info) { return std::to_string(info.index) + "_" + test_name(info.param.name); });
 
 // The search's raises, one by one: AH steps from 80h, AL stays 00h, and BX, CX and DX go
 // in as earlier calls left them.

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "case_names.h"
 #include "platform/emulated/linux/signals.h"
 
 namespace rig::test {
@@ -88,8 +89,7 @@ TEST_P(TakeSignal, TakesOnlyWhatItMay) {
     sigaction(SIGNAL, &saved, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostSignals, TakeSignal, testing::ValuesIn(take_cases),
-                         [](const testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HostSignals, TakeSignal, testing::ValuesIn(take_cases), RowName{});
 
 }  // namespace
 }  // namespace rig::test

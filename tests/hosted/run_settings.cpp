@@ -1,11 +1,9 @@
-// The settings ctest gives every test of a run of the hosted suite (CMakeLists.txt), so that
+// The settings ctest gives the tests of a run of the hosted suite (CMakeLists.txt), so that
 // the same cases also go the ways a host may force:
 // - RIG_TEST_PATHS=walk: DOS paths confined by the walk that stands in for openat2 where
 //   the host refuses it;
 // - RIG_TEST_PIPES=hold: pipes written with SIGPIPE held, as on a kernel that cannot write
 //   to one raising nothing.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "cases/case.h"
 #include "machine.h"
 
@@ -24,11 +25,9 @@ std::vector<Row> all_rows() {
 }
 
 std::string row_name(const testing::TestParamInfo<Row>& info) {
-    std::string name = std::string(info.param.suite->name) + "_" + info.param.suite->case_name(info.param.index);
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name + "_" + std::to_string(info.index);
+    // Two rows' names may meet once sanitised: the index keeps them apart.
+    const Suite& suite = *info.param.suite;
+    return test_name(std::string(suite.name) + "_" + suite.case_name(info.param.index)) + "_" + std::to_string(info.index);
 }
 
 void to_gtest(void*, const Failure& failure) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
@@ -218,8 +219,7 @@ TEST_P(Coprocessor, Probed) {
     EXPECT_EQ(seen.fpu_control_word, GetParam().control_word);
 }
 
-INSTANTIATE_TEST_SUITE_P(Startup, Coprocessor, testing::ValuesIn(coprocessor_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Startup, Coprocessor, testing::ValuesIn(coprocessor_cases), RowName{});
 
 // ---- The program's name by host ----------------------------------------------------------
 
@@ -269,8 +269,7 @@ TEST_P(ProgramName, FromTheEnvironment) {
     EXPECT_EQ(seen.dos_minor, c.dos_minor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Startup, ProgramName, testing::ValuesIn(host_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Startup, ProgramName, testing::ValuesIn(host_cases), RowName{});
 
 // The program's path in the environment block, from the host's: "C:", then the host's
 // bytes with lower case letters upper case and '\' for '/', at most 125 of them. They are
@@ -306,8 +305,7 @@ TEST_P(ProgramPath, AsDosShowsIt) {
     for (size_t i = SIZE; i < sizeof out; ++i) EXPECT_EQ(out[i], 0x55) << "past the room, byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Startup, ProgramPath, testing::ValuesIn(program_path_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Startup, ProgramPath, testing::ValuesIn(program_path_cases), RowName{});
 
 // DOS 2 builds the environment without the count word and the path that DOS 3 adds.
 TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
@@ -405,8 +403,7 @@ TEST_P(EnvironmentLayout, BlockHoldsTheTextsThatFit) {
     EXPECT_EQ(block, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Startup, EnvironmentLayout, testing::ValuesIn(layout_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Startup, EnvironmentLayout, testing::ValuesIn(layout_cases), RowName{});
 
 // ---- No DOS at start-up ------------------------------------------------------------------
 

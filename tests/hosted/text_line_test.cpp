@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "case_names.h"
 #include "cases/case.h"
 #include "cases/text_line_cases.h"
 #include "emulated_calls.h"
@@ -73,7 +74,9 @@ TEST_P(PipeLines, GiveWhatTheFileGives) {
     EXPECT_FALSE(check.failed()) << line_case.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PipeLines, testing::Range<uint16_t>(0, line_case_count));
+std::string line_case_name(const testing::TestParamInfo<uint16_t>& info) { return test_name(line_cases[info.param].name); }
+
+INSTANTIATE_TEST_SUITE_P(Table, PipeLines, testing::Range<uint16_t>(0, line_case_count), line_case_name);
 
 class MappedLines : public testing::TestWithParam<uint16_t> {};
 
@@ -88,7 +91,7 @@ TEST_P(MappedLines, GiveWhatTheFileGives) {
     EXPECT_FALSE(check.failed()) << line_case.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MappedLines, testing::Range<uint16_t>(0, line_case_count));
+INSTANTIATE_TEST_SUITE_P(Table, MappedLines, testing::Range<uint16_t>(0, line_case_count), line_case_name);
 
 // Texts where the bytes that mean something are frequent; a Ctrl-Z is rarer, as it ends all.
 std::string random_text(std::mt19937& random) {
