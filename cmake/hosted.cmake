@@ -75,6 +75,8 @@ function(rig_joined_object name kind)
   set(joined ${CMAKE_BINARY_DIR}/${name}.o)
   if(kind STREQUAL "near")
     set(script ${RIG_NEAR_SCRIPT})
+    # Its constant texts lie in the data segment as linked (platform/near.h).
+    target_compile_definitions(${name}_parts PRIVATE RIG_NEAR_OBJECT)
   else()
     set(script)
   endif()

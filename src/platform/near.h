@@ -36,19 +36,19 @@ struct FixedText {
     static constexpr std::size_t length() { return N - 1; }
 };
 
-#if defined(RIG_REALMODE)
+#if defined(RIG_REALMODE) || defined(RIG_NEAR_OBJECT)
 // The text itself, as the template's parameter object: one copy of each distinct text in
-// the program, in the data segment with all other data.
+// the program, in the data segment with all other data (on the emulated PC, librig's own:
+// its objects are joined with all their data in the data segment).
 template <FixedText Text>
 const char* near_text() {
     return Text.chars;
 }
 #else
-// The text where the data segment has it: librig's own texts lie there as linked. A
-// program's are copied into the room after the linked near data before main, when their
-// entries below are initialised, so the image a load makes holds them all. (A template's
-// data cannot be given a section, so the window cannot collect them when the program is
-// linked.)
+// A program's texts on the emulated PC are copied into the room after the linked near data
+// before main, when their entries below are initialised, so the image a load makes holds
+// them all. (A template's data cannot be given a section, so the window cannot collect
+// them when the program is linked.)
 uint16_t near_text_offset(const char* text, uint16_t size);
 
 template <FixedText Text>
@@ -58,7 +58,6 @@ struct NearTextEntry {
 
 template <FixedText Text>
 const char* near_text() {
-    if (emulated::linked_near_data_holds(Text.chars)) return Text.chars;
     return static_cast<const char*>(near_address(NearTextEntry<Text>::offset));
 }
 #endif

@@ -24,8 +24,17 @@ struct DeviceInput {
 
 namespace {
 
-uint8_t scratch[DEVICE_KEPT_BYTES];
-uint8_t typed[DEVICE_KEPT_BYTES / 2];  // a terminal's bytes before their line ends are DOS's
+// What a read from a device passes through, taken at the first read from any device.
+struct ReadRoom {
+    uint8_t scratch[DEVICE_KEPT_BYTES];
+    uint8_t typed[DEVICE_KEPT_BYTES / 2];  // a terminal's bytes before their line ends are DOS's
+};
+ReadRoom* read_room = nullptr;
+
+ReadRoom& room() {
+    if (read_room == nullptr) read_room = static_cast<ReadRoom*>(host_pages(sizeof(ReadRoom), "no host memory for reading a device"));
+    return *read_room;
+}
 
 // One for each open file that may be a device. Their bytes lie apart, so that opening
 // devices touches one host page, and a page of bytes is only taken once a byte read from
@@ -70,6 +79,8 @@ bool is_terminal(const OpenFile& file, DeviceInput& d) {
 // may give more than was read, or nothing (the LF of a CR LF pair whose CR came before):
 // then it is read again, as nothing is not its end.
 ssize_t pull(const OpenFile& file, DeviceInput& d, uint32_t count) {
+    uint8_t* const scratch = room().scratch;
+    uint8_t* const typed = room().typed;
     if (!is_terminal(file, d)) {
         const ssize_t n = host_read(file.fd, scratch, count);
         if (n > 0) keep(d, scratch, static_cast<uint32_t>(n));
@@ -77,7 +88,7 @@ ssize_t pull(const OpenFile& file, DeviceInput& d, uint32_t count) {
     }
     uint32_t made = 0;
     while (made == 0) {
-        const ssize_t n = host_read(file.fd, typed, count < sizeof typed ? count : sizeof typed);
+        const ssize_t n = host_read(file.fd, typed, count < sizeof(ReadRoom::typed) ? count : sizeof(ReadRoom::typed));
         if (n <= 0) return n;
         made = console_bytes(d.console, typed, static_cast<uint32_t>(n), scratch);
     }
@@ -94,7 +105,7 @@ int32_t take(OpenFile& file, DeviceInput& d, FarPtr into, uint16_t count, uint16
         return -1;
     }
     const auto given = static_cast<uint16_t>(n < count ? n : count);
-    copy_in(into, scratch, given);
+    copy_in(into, room().scratch, given);
     d.position += given;
     return given;
 }
@@ -107,7 +118,7 @@ bool ahead_or_at(const DeviceInput& d) { return d.position - d.taken < 0x8000000
 bool reach(OpenFile& file, DeviceInput& d, uint16_t& error, bool& at_end) {
     while (d.taken != d.position && ahead_or_at(d)) {
         const uint32_t gap = d.position - d.taken;
-        const ssize_t n = pull(file, d, gap < sizeof scratch ? gap : sizeof scratch);
+        const ssize_t n = pull(file, d, gap < DEVICE_KEPT_BYTES ? gap : DEVICE_KEPT_BYTES);
         if (n < 0) {
             error = read_error_code(errno, file.fd);
             return false;

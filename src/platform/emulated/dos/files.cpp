@@ -16,6 +16,7 @@
 #include "platform/emulated/dos/locks.h"
 #include "platform/emulated/dos/sharing.h"
 #include "platform/emulated/linux/confinement.h"
+#include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/linux/io.h"
 #include "platform/emulated/pc/memory.h"
 
@@ -37,8 +38,14 @@ int8_t handles[HANDLE_COUNT] = {CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, 
 // program's end closes, are found without a walk over all of them.
 uint32_t named = 0;
 
-// Bytes between the host and emulated memory that lie in no one piece of it.
-uint8_t scratch[0x10000];
+// Bytes between the host and emulated memory that lie in no one piece of it, taken when
+// first needed.
+uint8_t* scratch_bytes = nullptr;
+
+uint8_t* scratch() {
+    if (scratch_bytes == nullptr) scratch_bytes = static_cast<uint8_t*>(host_pages(0x10000, "no host memory for a transfer"));
+    return scratch_bytes;
+}
 
 // Set at a program's end: handles 0-2 are attached again before the next use of a handle.
 const MachineConfig* reattach_from = nullptr;
@@ -153,9 +160,10 @@ void cut_at_position(Cpu& cpu, const OpenFile& file) {
 // raise would otherwise pay for this one's frame.
 [[gnu::noinline]] void read_from_host(Cpu& cpu, const OpenFile& file, FarPtr into, uint16_t count) {
     uint8_t* span = contiguous(into, count);
-    const ssize_t n = host_read(file.fd, span != nullptr ? span : scratch, count);
+    uint8_t* const to = span != nullptr ? span : scratch();
+    const ssize_t n = host_read(file.fd, to, count);
     if (n < 0) return cpu.fail(read_error_code(errno, file.fd));
-    if (span == nullptr) copy_in(into, scratch, static_cast<uint32_t>(n));
+    if (span == nullptr) copy_in(into, to, static_cast<uint32_t>(n));
     succeed_with(cpu, static_cast<uint16_t>(n));
 }
 
@@ -310,8 +318,8 @@ void write_handle(Cpu& cpu) {
     const FarPtr from = make_far(cpu.regs.ds, cpu.regs.dx);
     const uint8_t* span = contiguous(from, count);
     if (span == nullptr) {
-        copy_out(scratch, from, count);
-        span = scratch;
+        copy_out(scratch(), from, count);
+        span = scratch();
     }
     // Most writes are taken whole by one write(2); the general loop goes on from there.
     const ssize_t first = raises_no_signal(*file) ? write(file->fd, span, count) : 0;

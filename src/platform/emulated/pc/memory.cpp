@@ -61,14 +61,16 @@ void map_memory() {
     if (getpagesize() != PAGE) fatal("host pages are not of 4 KiB");
     if (reinterpret_cast<uintptr_t>(window()) % PAGE != 0) fatal("the near-data window does not start on a host page");
     memory = static_cast<uint8_t*>(host_pages(MAPPING_SIZE, "no host memory for the PC's 1 MiB"));
-    // The near data with values as it is now (before any program changed it), kept for loads.
-    plain_copy(memory + LINKED_IMAGE + STACK_TOP, window() + STACK_TOP, values_end() - STACK_TOP);
+    // The near data with values as it is now (before any program changed it), kept for loads
+    // from the linked image's start (the texts copied in since lie at their own offsets,
+    // past the linked near data).
+    plain_copy(memory + LINKED_IMAGE, window() + STACK_TOP, values_end() - STACK_TOP);
 }
 
 // As DOS reads an image from its file: the near data with values as linked, what is zero as
 // linked cleared, and the texts copied in since.
 void load_image() {
-    plain_copy(window() + STACK_TOP, memory + LINKED_IMAGE + STACK_TOP, values_end() - STACK_TOP);
+    plain_copy(window() + STACK_TOP, memory + LINKED_IMAGE, values_end() - STACK_TOP);
     drop_pages(window() + zero_from(), linked_end() - zero_from());
     plain_copy(window() + linked_end(), memory + LINKED_IMAGE + linked_end(), window_size() - linked_end());
 }
@@ -141,13 +143,12 @@ uint16_t parked_window_segment() {
 
 char* window_base() { return window(); }
 
-// The stack and below keep what the segment's memory held; the image is the file's.
+// The image is the file's; the stack and below it hold what they held, as a stack does.
 void load_data_segment(uint16_t segment) {
     const uint32_t linear = static_cast<uint32_t>(segment) << 4;
     check_data_segment(linear);
     if (linear != window_linear) {
         put_window_back();
-        plain_copy(window(), memory + linear, STACK_TOP);
         window_linear = linear;
     }
     load_image();
