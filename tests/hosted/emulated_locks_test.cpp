@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <tuple>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -18,14 +19,12 @@
 #include "dos/handles.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
+#include "lock_holders.h"
 #include "machine.h"
 #include "platform/emulated/machine.h"
 
 namespace rig::test {
 namespace {
-
-constexpr uint8_t LOCK = 0;
-constexpr uint8_t UNLOCK = 1;
 
 class LockTest : public testing::Test {
 protected:
@@ -123,36 +122,6 @@ TEST_F(LockTest, WhatCannotBeLocked) {
     EXPECT_TRUE(device.carry);
     EXPECT_EQ(device.ax(), 1);
 }
-
-// Another process that opens the shared file, locks a region and holds it until the object
-// goes; `held` tells whether it got the lock.
-class Holder {
-public:
-    Holder(uint8_t access, uint32_t start, uint32_t length) {
-        if (pipe(ready_) != 0 || pipe(done_) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            const uint16_t file = dos_open("SHARED.DAT", access).ax();
-            char byte = dos_lock(file, LOCK, start, length).carry ? 'n' : 'y';
-            if (write(ready_[1], &byte, 1) != 1 || read(done_[0], &byte, 1) != 1) std::_Exit(2);
-            std::_Exit(0);
-        }
-        char answer = 0;
-        held = read(ready_[0], &answer, 1) == 1 && answer == 'y';
-    }
-    ~Holder() {
-        const char byte = 'x';
-        if (write(done_[1], &byte, 1) != 1) kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        for (int fd : {ready_[0], ready_[1], done_[0], done_[1]}) close(fd);
-    }
-    bool held = false;
-
-private:
-    pid_t pid_ = -1;
-    int ready_[2] = {-1, -1};
-    int done_[2] = {-1, -1};
-};
 
 // Whether a process of its own (forked now) can lock the region: 'y', 'n', or '?' on failure.
 char another_process_locks(uint32_t start, uint32_t length) {
@@ -255,11 +224,30 @@ constexpr SharingCase sharing_cases[] = {
     {"read_only_handle_into_another_handle_region", HeldBy::another_handle, false, 140, 1, 33, 0},
 };
 
-class Sharing : public LockTest, public testing::WithParamInterface<SharingCase> {};
+// Whether the handle read and wrote much before the lock was taken, so that the lock must
+// reach a file whose reads and writes have stopped asking the host each time.
+enum class Use { first_after_the_lock, much_before_the_lock };
+
+class Sharing : public LockTest, public testing::WithParamInterface<std::tuple<SharingCase, Use>> {
+protected:
+    // Reads and writes bytes 300-307, which no case looks at, as they are.
+    static void use_much(uint16_t handle, uint8_t access) {
+        std::string bytes;
+        for (int i = 0; i < 64; ++i) {
+            dos_seek(handle, 0, 300);
+            if (access != 0) {
+                ASSERT_EQ(dos_write_bytes(handle, std::string(8, 'x')).ax(), 8);
+            }
+            dos_seek(handle, 0, 300);
+            ASSERT_EQ(dos_read_bytes(handle, 8, bytes).ax(), 8);
+        }
+    }
+};
 
 TEST_P(Sharing, AnswersAsDosWithSharing) {
-    const SharingCase& c = GetParam();
+    const auto& [c, use] = GetParam();
     const uint16_t mine = open_shared(c.access);
+    if (use == Use::much_before_the_lock) use_much(mine, c.access);
     std::optional<Holder> other;
     if (c.holder == HeldBy::another_process) {
         other.emplace(2, 100, 50);
@@ -284,7 +272,13 @@ TEST_P(Sharing, AnswersAsDosWithSharing) {
     EXPECT_EQ(now.substr(c.at, c.count), std::string(c.count, written ? 'w' : 'x'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, Sharing, testing::ValuesIn(sharing_cases), RowName{});
+INSTANTIATE_TEST_SUITE_P(Regions, Sharing,
+                         testing::Combine(testing::ValuesIn(sharing_cases),
+                                          testing::Values(Use::first_after_the_lock, Use::much_before_the_lock)),
+                         [](const testing::TestParamInfo<std::tuple<SharingCase, Use>>& info) {
+                             const bool used = std::get<1>(info.param) == Use::much_before_the_lock;
+                             return test_name(std::get<0>(info.param).name) + (used ? "_after_much_use" : "");
+                         });
 
 }  // namespace
 }  // namespace rig::test

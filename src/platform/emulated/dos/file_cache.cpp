@@ -9,8 +9,10 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "platform/emulated/linux/signals.h"
+#include "platform/emulated/dos/watch_signals.h"
+#include "platform/emulated/linux/descriptors.h"
 #include "platform/emulated/linux/mapped_copy.h"
+#include "platform/emulated/linux/signals.h"
 #include "platform/emulated/pc/memory.h"
 
 namespace rig::emulated::dos {
@@ -44,6 +46,11 @@ void on_event(int, siginfo_t* info, void*) {
     }
 }
 
+// An event whose file the host could not tell.
+void all_stale() {
+    for (FileCache& cache : caches) cache.stale.store(true);
+}
+
 struct sigaction earlier_bus {};
 
 // A fault inside the copy routine is a cut under a copy: the copy gives up and says so.
@@ -60,7 +67,9 @@ void on_bus(int signal, siginfo_t* info, void* context) {
 
 bool handlers_ours() {
     static bool taken = false;
-    if (!taken) taken = take_signal(watch_signal(), on_event, nullptr) && take_signal(SIGBUS, on_bus, &earlier_bus);
+    if (!taken) {
+        taken = take_watch_signals(watch_signal(), on_event, all_stale) && take_signal(SIGBUS, on_bus, &earlier_bus);
+    }
     return taken;
 }
 
@@ -101,17 +110,9 @@ bool try_to_map(FileCache& cache) {
     if (at < 0 || at >= (off_t{1} << 32) || !handlers_ours()) return false;
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0) return false;
-    char path[32];
-    const char prefix[] = "/proc/self/fd/";
-    size_t n = sizeof prefix - 1;
-    for (size_t i = 0; i < n; ++i) path[i] = prefix[i];
-    char digits[12];
-    size_t d = 0;
-    for (int v = cache.fd; d == 0 || v != 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
-    while (d != 0) path[n++] = digits[--d];
-    path[n] = '\0';
     const bool watched = fcntl(watch, F_SETSIG, watch_signal()) == 0 && fcntl(watch, F_SETOWN, getpid()) == 0 &&
-                         fcntl(watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0 && inotify_add_watch(watch, path, WATCHED) >= 0;
+                         fcntl(watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0 &&
+                         inotify_add_watch(watch, descriptor_path(cache.fd).text, WATCHED) >= 0;
     cache.watch = watch;
     cache.position = static_cast<uint32_t>(at);
     if (!watched || !refresh(cache)) {

@@ -84,6 +84,7 @@ int8_t free_open_file() {
 bool release(OpenFile& file) {
     if (--file.references != 0) return true;
     forget_locks(file);
+    end_lock_watch(file);
     if (file.cache != nullptr) drop_cache(*file.cache);
     const bool closed = file.borrowed || close(file.fd) == 0 || errno == EINTR;
     file = OpenFile{};
@@ -106,6 +107,7 @@ void describe(OpenFile& file, bool readable, bool writable, HostKind kind) {
     file.writable = writable;
     file.kind = kind;
     if (file.is_device()) file.input = fresh_input(index);
+    if (!file.is_device()) file.locks = fresh_lock_watch(index);
     if (!file.is_device() && !writable) file.cache = fresh_cache(index, file.fd);
 }
 
@@ -226,7 +228,6 @@ void reset_handles(const MachineConfig& config) {
     close_all_handles();
     // The root took the lowest free number, so the descriptors below it are open.
     const int lowest_free = confine_below(config.drive_root);
-    reset_sharing();
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
         if (fd < 0 || (fd >= lowest_free && fcntl(fd, F_GETFD) < 0)) continue;
@@ -260,7 +261,7 @@ void close_handle(Cpu& cpu) {
 namespace {
 
 // A read or seek of a file opened for reading alone, its mapping fresh, nothing due to the
-// handles and no region locked anywhere, as nearly all of them are, takes the quick way: no
+// handles and no asking due for locks, as nearly all of them are, takes the quick way: no
 // host call and no frame of the general way, which gives the same answer in that case and
 // serves every other. The file of such a handle, else null.
 const OpenFile* quick_file(uint16_t handle) {
@@ -301,7 +302,7 @@ void answer_position(Cpu& cpu, uint32_t position) {
 
 void read_handle(Cpu& cpu) {
     const OpenFile* file = quick_file(cpu.regs.bx);
-    if (file == nullptr || !file->readable || region_locks_maybe_held()) return read_any(cpu);
+    if (file == nullptr || !file->readable || locks_due(*file)) return read_any(cpu);
     const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
     uint16_t got = 0;
     if (read_fresh(*file->cache, into, cpu.regs.cx, got)) return succeed_with(cpu, got);

@@ -9,6 +9,7 @@ namespace rig::emulated::dos {
 
 struct DeviceInput;
 struct FileCache;
+struct LockWatch;
 
 enum class HostKind : uint8_t {
     file,    // a regular file: DOS positions are the host's
@@ -27,6 +28,7 @@ struct OpenFile {
     HostKind kind = HostKind::file;
     DeviceInput* input = nullptr;  // a device's, from its opening on
     FileCache* cache = nullptr;      // a file's opened for reading alone
+    LockWatch* locks = nullptr;      // a file's: whether its reads and writes ask the host for locks
 
     bool is_device() const { return kind != HostKind::file; }
 };

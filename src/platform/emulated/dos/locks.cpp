@@ -6,7 +6,8 @@
 // same file does not drop them (as it drops classic F_SETLK locks). As on DOS, a region is
 // unlocked only as it was locked, and a region locked twice is a lock violation. DOS locks
 // are exclusive whatever the handle's access; a process only ever releases locks it took
-// (a forked copy shares its parent's descriptions, and with them the parent's locks).
+// (a forked copy shares its parent's descriptions, and with them the parent's locks). A
+// lock taken is told to every process that watches the file (sharing.h), or not kept.
 #include "platform/emulated/dos/locks.h"
 
 #include <cerrno>
@@ -66,13 +67,6 @@ bool exclusive_lock(const OpenFile& file, const Lock& region) {
     return false;
 }
 
-bool holds_any(pid_t self) {
-    for (const Lock& held : locks) {
-        if (held.file != nullptr && held.owner == self) return true;
-    }
-    return false;
-}
-
 bool overlaps(const Lock& a, const Lock& b) { return a.start < b.end() && b.start < a.end(); }
 
 void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
@@ -82,11 +76,11 @@ void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
         if (held.file == nullptr && free == nullptr) free = &held;
     }
     if (free == nullptr) return cpu.fail(SHARING_BUFFER_EXCEEDED);
-    announce_locks(true);  // before the lock exists, so that no reader misses it
-    if (!exclusive_lock(file, region)) {
-        const int error = errno;
-        announce_locks(holds_any(region.owner));
-        return cpu.fail(error == ENOLCK ? SHARING_BUFFER_EXCEEDED : LOCK_VIOLATION);
+    if (!exclusive_lock(file, region)) return cpu.fail(errno == ENOLCK ? SHARING_BUFFER_EXCEEDED : LOCK_VIOLATION);
+    // A lock that the processes watching the file cannot hear of would not hold for them.
+    if (!tell_watchers(file)) {
+        host_lock(file, F_UNLCK, region);
+        return cpu.fail(ACCESS_DENIED);
     }
     *free = region;
     ++entries_used;
@@ -100,7 +94,6 @@ void unlock(Cpu& cpu, const OpenFile& file, const Lock& region) {
             host_lock(file, F_UNLCK, held);
             held = {};
             --entries_used;
-            announce_locks(holds_any(region.owner));
             return cpu.succeed();
         }
     }
@@ -126,17 +119,12 @@ void lock_region(Cpu& cpu) {
 void forget_locks(const OpenFile& file) {
     if (entries_used == 0) return;
     const pid_t self = getpid();
-    bool forgot = false;
     for (Lock& held : locks) {
         if (held.file != &file) continue;
-        if (held.owner == self) {
-            host_lock(file, F_UNLCK, held);  // a borrowed descriptor stays open
-            forgot = true;
-        }
+        if (held.owner == self) host_lock(file, F_UNLCK, held);  // a borrowed descriptor stays open
         held = {};
         --entries_used;
     }
-    if (forgot) announce_locks(holds_any(self));
 }
 
 }  // namespace rig::emulated::dos

@@ -2,136 +2,162 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
-#include "platform/emulated/linux/descriptors.h"
-#include "platform/emulated/dos/file_cache.h"
 #include "platform/emulated/dos/dos.h"
+#include "platform/emulated/dos/file_cache.h"
+#include "platform/emulated/dos/watch_signals.h"
+#include "platform/emulated/linux/descriptors.h"
 
 namespace rig::emulated::dos {
 
 namespace {
 
-constexpr const char* ANNOUNCEMENTS = "/dev/shm/rig-dos-region-locks";
-
-// Without the shared word every read and write asks the host.
-std::atomic<uint32_t> always_ask{1};
-std::atomic<uint32_t>* holders = &always_ask;
-
-int announcement_fd = -1;
-pid_t opened_by = 0;     // a forked copy shares the description: its own is opened anew
-pid_t announced_by = 0;  // the process that holds the announcement; 0: none
-
-bool host_range(int fd, short type, int command, off_t start, off_t length, struct flock& host) {
-    host = {};
-    host.l_type = type;
-    host.l_whence = SEEK_SET;
-    host.l_start = start;
-    host.l_len = length;
-    return fcntl(fd, command, &host) == 0;
-}
-
-// Another open file description holds a lock on the bytes.
-bool held_by_another(int fd, off_t start, off_t length) {
-    struct flock host {};
-    return host_range(fd, F_WRLCK, F_OFD_GETLK, start, length, host) && host.l_type != F_UNLCK;
-}
-
-int open_announcements();
-
-// This process's own description of the word's file, never one a fork shares with a parent.
-bool own_announcements(pid_t self) {
-    if (opened_by != self) {
-        if (announcement_fd >= 0) close(announcement_fd);
-        announcement_fd = open_announcements();
-        opened_by = self;
-        announced_by = 0;  // a parent's announcement is not this process's
-    }
-    return announcement_fd >= 0;
-}
-
-// The word counts a process that died holding locks; when no process holds the file's read
-// lock, nobody holds region locks, and the word goes back to 0 unless someone changed it.
-void set_right() {
-    const pid_t self = getpid();
-    if (!own_announcements(self) || announced_by == self) return;
-    uint32_t seen = holders->load();
-    if (seen != 0 && !held_by_another(announcement_fd, 0, 1)) holders->compare_exchange_strong(seen, 0);
-}
-
-int open_announcements() {
-    const int fd = above_standard(open(ANNOUNCEMENTS, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (fd < 0) return -1;
-    fchmod(fd, 0666);  // for every user's programs; refused unless this user made it
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || (status.st_size < 4096 && ftruncate(fd, 4096) != 0)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The word is found or made the first time a file's read, write or lock asks for it.
-bool word_sought = false;
-
-void find_word() {
-    word_sought = true;
-    announcement_fd = open_announcements();
-    opened_by = getpid();
-    if (announcement_fd < 0) return;
-    void* word = mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE, MAP_SHARED, announcement_fd, 0);
-    if (word == MAP_FAILED) return;
-    holders = static_cast<std::atomic<uint32_t>*>(word);
-}
-
-std::atomic<uint32_t>& holders_word() {
-    if (!word_sought) find_word();
-    return *holders;
-}
+// A file read or written this often is worth the few calls that set up its watch; one
+// that a program writes a line to once is not.
+constexpr uint16_t ASKS_BEFORE_WATCH = 8;
+// A watch that could not be had (no /proc, no right to read the file, inotify's limits, the
+// signals another's) is tried again after as many asks.
+constexpr uint16_t ASKS_AFTER_FAILURE = 256;
 
 }  // namespace
 
-void reset_sharing() {
-    if (holders == &always_ask) word_sought = false;  // else mapped by an earlier boot
-}
-
-void announce_locks(bool holding) {
-    if (&holders_word() == &always_ask) return;
-    const pid_t self = getpid();
-    if (!own_announcements(self) || holding == (announced_by == self)) return;
-    struct flock host {};
-    if (holding) {
-        host_range(announcement_fd, F_RDLCK, F_OFD_SETLK, 0, 1, host);
-        holders->fetch_add(1);
-        announced_by = self;
-    } else {
-        holders->fetch_sub(1);
-        host_range(announcement_fd, F_UNLCK, F_OFD_SETLK, 0, 1, host);
-        announced_by = 0;
-    }
-}
+struct LockWatch {
+    std::atomic<int> wd{-1};                 // the file's watch in this process's instance; -1: none
+    std::atomic<bool> due{true};             // the host is asked at the next read or write
+    uint16_t asks_left = ASKS_BEFORE_WATCH;  // while not watched: asks until the watch is tried
+};
 
 namespace {
 
-// Someone holds region locks: the host is asked.
-[[gnu::noinline]] uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
+constinit LockWatch watches[HANDLE_COUNT];
+std::atomic<int> instance{-1};  // this process's inotify descriptor; -1: none yet
+bool copies_heard = false;      // whether a forked copy starts afresh
+
+int lock_signal() { return SIGRTMAX - 2; }
+
+// The instance's queue is emptied, so that the next event is queued apart and signals again
+// (the host folds an event into a like one still queued, and then signals nothing), and
+// every file asks once more: an opening of one file costs the others one ask.
+void heard() {
+    const int saved = errno;
+    inotify_event events[16];
+    while (read(instance.load(), events, sizeof events) > 0) {
+    }
+    for (LockWatch& watch : watches) watch.due.store(true);
+    errno = saved;
+}
+
+void on_event(int, siginfo_t*, void*) { heard(); }
+
+// A forked copy shares the instance, whose signals go to the parent: it makes its own.
+void start_afresh_in_copy() {
+    const int shared = instance.exchange(-1);
+    if (shared >= 0) close(shared);
+    for (LockWatch& watch : watches) {
+        watch.wd.store(-1);
+        watch.due.store(true);
+        watch.asks_left = ASKS_BEFORE_WATCH;
+    }
+}
+
+bool have_instance() {
+    if (instance.load() >= 0) return true;
+    if (!copies_heard) copies_heard = pthread_atfork(nullptr, nullptr, start_afresh_in_copy) == 0;
+    if (!copies_heard || !take_watch_signals(lock_signal(), on_event, heard)) return false;
+    const int fd = above_standard(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (fd < 0) return false;
+    if (fcntl(fd, F_SETSIG, lock_signal()) != 0 || fcntl(fd, F_SETOWN, getpid()) != 0 ||
+        fcntl(fd, F_SETFL, O_ASYNC | O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
+    instance.store(fd);
+    return true;
+}
+
+void start_watch(LockWatch& watch, int fd) {
+    const int wd = have_instance() ? inotify_add_watch(instance.load(), descriptor_path(fd).text, IN_OPEN) : -1;
+    if (wd < 0) {
+        watch.asks_left = ASKS_AFTER_FAILURE;
+        return;
+    }
+    watch.wd.store(wd);
+}
+
+// Another open file description holds a lock on some of the bytes (a length of 0: up to
+// the end of any file).
+bool held_by_another(int fd, off_t start, off_t length) {
+    struct flock host {};
+    host.l_type = F_WRLCK;
+    host.l_whence = SEEK_SET;
+    host.l_start = start;
+    host.l_len = length;
+    return fcntl(fd, F_OFD_GETLK, &host) == 0 && host.l_type != F_UNLCK;
+}
+
+off_t position_of(const OpenFile& file) {
     uint32_t cached = 0;
-    const off_t at = file.cache != nullptr && cached_position(*file.cache, cached) ? off_t{cached} : lseek(file.fd, 0, SEEK_CUR);
-    if (at >= 0 && held_by_another(file.fd, at, count)) return LOCK_VIOLATION;
-    set_right();
-    return 0;
+    return file.cache != nullptr && cached_position(*file.cache, cached) ? off_t{cached} : lseek(file.fd, 0, SEEK_CUR);
+}
+
+// The whole file is asked about first, which needs no position: nearly always nobody else
+// holds locks on it, and a watched file's reads and writes then ask nothing more until a
+// signal comes. The flag goes down before the asking, so that a lock taken after the
+// answer puts it up again.
+[[gnu::noinline]] uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
+    LockWatch& watch = *file.locks;
+    if (watch.wd.load() < 0 && --watch.asks_left == 0) start_watch(watch, file.fd);
+    if (watch.wd.load() >= 0) watch.due.store(false);
+    if (!held_by_another(file.fd, 0, 0)) return 0;
+    watch.due.store(true);
+    const off_t at = position_of(file);
+    return at >= 0 && held_by_another(file.fd, at, count) ? LOCK_VIOLATION : 0;
 }
 
 }  // namespace
 
-bool region_locks_maybe_held() { return !word_sought || holders->load() != 0; }
+LockWatch* fresh_lock_watch(uint16_t open_file) {
+    LockWatch& watch = watches[open_file];
+    watch.wd.store(-1);
+    watch.due.store(true);
+    watch.asks_left = ASKS_BEFORE_WATCH;
+    return &watch;
+}
+
+// The host gives one watch to all of an instance's watches of one file: it stays while
+// another open file of the same file has it.
+void end_lock_watch(const OpenFile& file) {
+    if (file.locks == nullptr) return;
+    const int wd = file.locks->wd.exchange(-1);
+    if (wd < 0) return;
+    for (const LockWatch& other : watches) {
+        if (other.wd.load() == wd) return;
+    }
+    inotify_rm_watch(instance.load(), wd);
+}
+
+bool locks_due(const OpenFile& file) { return file.locks->due.load(); }
 
 uint16_t region_check(const OpenFile& file, uint16_t count) {
-    if (file.kind != HostKind::file || count == 0 || holders_word().load() == 0) return 0;
+    if (file.kind != HostKind::file || count == 0 || !file.locks->due.load()) return 0;
     return ask_the_host(file, count);
+}
+
+// An opening of the file is the one event that every watcher hears, whoever they are. It
+// goes through this process's own descriptor, for reading if it may, else for writing;
+// without waiting for a lease that another holds to be broken.
+bool tell_watchers(const OpenFile& file) {
+    const DescriptorPath path = descriptor_path(file.fd);
+    for (const int access : {O_RDONLY, O_WRONLY}) {
+        const int fd = open(path.text, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) return close(fd) == 0 || errno == EINTR;
+    }
+    return false;
 }
 
 }  // namespace rig::emulated::dos

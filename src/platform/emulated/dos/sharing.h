@@ -1,12 +1,15 @@
 // Sharing as DOS gives it: a read or a write into a region that another holder (another
-// handle opened apart, or another process) has locked with 5Ch fails with a lock violation.
-// Host locks are advisory, so every read and write of the emulated DOS asks first.
+// handle opened apart, or another process, of this user or another) has locked with 5Ch
+// fails with a lock violation. Host locks are advisory, so a read or write asks the host
+// whether another holds locks on the file; nothing is shared with other processes to spare
+// the asking, so nothing another user can write decides it.
 //
-// Asking the host costs system calls, more than a small write to a fast file. So every
-// emulated PC on the host shares one word (in /dev/shm) that tells whether any process holds
-// DOS region locks at all: while it is 0, a read or write asks nothing. A process announces
-// itself there, and holds a read lock on the word's file, while it holds any region lock;
-// the word of a process that died holding locks is set right by the next one that asks.
+// The asking costs a system call, more than a small write and far more than a read served
+// from the file's mapping. So once DOS has read or written a file a few times, the file is
+// watched (inotify, one instance in each process): the host signals every opening of the
+// file by any process, and a process that takes a lock opens the file once when it has it.
+// A watched file that the host last found free of others' locks is asked nothing until
+// such a signal comes.
 #pragma once
 
 #include <cstdint>
@@ -15,18 +18,22 @@
 
 namespace rig::emulated::dos {
 
-// False when the shared word, once found, says that no process holds region locks now: every
-// region_check is then 0. True otherwise, the word not yet looked for included.
-bool region_locks_maybe_held();
+// The lock watch of the open file in slot `open_file` (0-19), for a regular file just
+// opened: its reads and writes ask the host.
+LockWatch* fresh_lock_watch(uint16_t open_file);
+
+// Ends the watch of an open file whose last handle closes.
+void end_lock_watch(const OpenFile& file);
+
+// False when a read of the file needs no asking now: region_check would give 0.
+bool locks_due(const OpenFile& file);
 
 // 0 when `count` bytes from the file's position are free of every other holder's locks;
 // LOCK_VIOLATION when some of them are not. Every read and write path calls it first.
 uint16_t region_check(const OpenFile& file, uint16_t count);
 
-// Whether this process holds region locks now (the region locks call it after each change).
-void announce_locks(bool holding);
-
-// At boot: the shared word is looked for again if it could not be had before.
-void reset_sharing();
+// After this process took a lock on the file: every process watching it hears of it. False
+// when the file cannot be opened again, so that nobody could hear.
+bool tell_watchers(const OpenFile& file);
 
 }  // namespace rig::emulated::dos

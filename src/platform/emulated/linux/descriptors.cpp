@@ -15,4 +15,24 @@ int above_standard(int fd) {
     return moved;
 }
 
+namespace {
+
+// Named, so that it stays host data: a text without a name would lie in the data segment,
+// whose pages a forked copy that boots a PC of its own may share and change.
+constexpr char DESCRIPTORS[] = "/proc/self/fd/";
+
+}  // namespace
+
+DescriptorPath descriptor_path(int fd) {
+    DescriptorPath path{};
+    size_t n = 0;
+    for (; DESCRIPTORS[n] != '\0'; ++n) path.text[n] = DESCRIPTORS[n];
+    char digits[12];
+    size_t d = 0;
+    for (auto v = static_cast<unsigned>(fd); d == 0 || v != 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+    while (d != 0) path.text[n++] = digits[--d];
+    path.text[n] = '\0';
+    return path;
+}
+
 }  // namespace rig::emulated

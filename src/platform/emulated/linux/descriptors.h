@@ -8,4 +8,11 @@ namespace rig::emulated {
 // `fd`, or a copy of it above 2 (close-on-exec) when it took a standard number; -1 stays -1.
 int above_standard(int fd);
 
+// The path that names an open descriptor's file (/proc/self/fd/N), for the host calls that
+// take a path: a watch on the file, or an opening of it again.
+struct DescriptorPath {
+    char text[32];
+};
+DescriptorPath descriptor_path(int fd);
+
 }  // namespace rig::emulated

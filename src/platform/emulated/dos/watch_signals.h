@@ -1,0 +1,17 @@
+// The signals by which the host tells of events on watched files (inotify descriptors set
+// to a real-time signal with F_SETSIG). When the host cannot queue a real-time signal (the
+// user's pending signals at their limit, as a flood of events to a stopped program can bring
+// about), it sends SIGIO instead, whose default would end the program. So every watcher
+// takes SIGIO too, which tells each of them that anything may have happened.
+#pragma once
+
+#include <csignal>
+
+namespace rig::emulated::dos {
+
+// Takes `signal` for `on_event`, and SIGIO for every watcher, each only while nobody else
+// handles it; SIGIO calls `anything` (and every other watcher's). False when either signal
+// is someone else's: the caller then watches nothing.
+bool take_watch_signals(int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)());
+
+}  // namespace rig::emulated::dos
