@@ -213,27 +213,39 @@ TEST(RigerrEnvironment, EmptyAndLargerThanTheBlock) {
     EXPECT_EQ(crowded.err, TASKER_LINE) << "a 20 KiB host environment";
 }
 
-// Under a host file size limit far below the PC's 1 MiB: the PC's memory is no host file,
-// so the command starts and reports as ever (handle 2 is a pipe, which no limit touches).
-TEST(RigerrLimits, StartsUnderASmallFileSizeLimit) {
+// `rigerr 3 34` run under a host limit (setrlimit's resource and bytes), handle 2 a pipe:
+// what it wrote there, and how it ended.
+struct Limited {
+    std::string err;
+    int status;
+};
+
+Limited rigerr_under(int resource, rlim_t bytes) {
     int err[2];
-    ASSERT_EQ(pipe(err), 0);
+    if (pipe(err) != 0) return {"no pipe", -1};
     const pid_t pid = fork();
     if (pid == 0) {
-        const rlimit limit{1024, 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(err[1], 2) != 2) std::_Exit(100);
+        const rlimit limit{bytes, bytes};
+        if (dup2(err[1], 2) != 2) std::_Exit(100);
         char* const argv[] = {const_cast<char*>(RIG_RIGERR_PATH), const_cast<char*>("3"), const_cast<char*>("34"), nullptr};
+        if (setrlimit(resource, &limit) != 0) std::_Exit(100);
         execve(RIG_RIGERR_PATH, argv, environ);
         std::_Exit(101);
     }
     close(err[1]);
-    const std::string line = contents(err[0]);
+    Limited run{contents(err[0]), 0};
     close(err[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-    EXPECT_EQ(line, TASKER_LINE);
+    if (waitpid(pid, &run.status, 0) != pid) run.status = -1;
+    return run;
+}
+
+// Under a host file size limit far below the PC's 1 MiB: the PC's memory is no host file,
+// so the command starts and reports as ever (handle 2 is a pipe, which no limit touches).
+TEST(RigerrLimits, StartsUnderASmallFileSizeLimit) {
+    const Limited run = rigerr_under(RLIMIT_FSIZE, 1024);
+    EXPECT_FALSE(WIFSIGNALED(run.status)) << "signal " << WTERMSIG(run.status);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "wait status " << run.status;
+    EXPECT_EQ(run.err, TASKER_LINE);
 }
 
 // Under an address space limit (ulimit -v): the static command reports as ever from 3 MiB;
@@ -257,29 +269,13 @@ class RigerrSpaceLimit : public testing::TestWithParam<SpaceLimit> {};
 TEST_P(RigerrSpaceLimit, ReportsOrStopsWithAStatus) {
     if (!RIG_RIGERR_STATIC) GTEST_SKIP() << "the sanitizers' rigerr is no static program";
     const SpaceLimit& row = GetParam();
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const rlimit limit{row.kib * 1024, row.kib * 1024};
-        if (dup2(err[1], 2) != 2) std::_Exit(100);
-        char* const argv[] = {const_cast<char*>(RIG_RIGERR_PATH), const_cast<char*>("3"), const_cast<char*>("34"), nullptr};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(100);
-        execve(RIG_RIGERR_PATH, argv, environ);
-        std::_Exit(101);
-    }
-    close(err[1]);
-    const std::string line = contents(err[0]);
-    close(err[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << "wait status " << status;
-    EXPECT_EQ(line, row.err);
+    const Limited run = rigerr_under(RLIMIT_AS, row.kib * 1024);
+    EXPECT_FALSE(WIFSIGNALED(run.status)) << "signal " << WTERMSIG(run.status);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == row.status) << "wait status " << run.status;
+    EXPECT_EQ(run.err, row.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rigerr, RigerrSpaceLimit, testing::ValuesIn(space_limits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rigerr, RigerrSpaceLimit, testing::ValuesIn(space_limits), RowName{});
 
 // ---- The exit table ---------------------------------------------------------------------
 
