@@ -8,8 +8,8 @@ namespace rig::platform {
 
 namespace {
 
-// The caller has just stored the registers one by one; one wide load of all eight would
-// wait until those stores are done.
+// The caller, or the handler, has just stored registers one by one; one wide load of all
+// eight would wait until those stores are done.
 Registers word_by_word(const Registers& registers) {
     const volatile Registers& r = registers;
     return {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es};
@@ -23,7 +23,7 @@ void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16
     Cpu cpu{word_by_word(in), current_flags()};
     run_handler(get_vector(vector), cpu);
     set_current_flags(cpu.flags);
-    out = cpu.regs;
+    out = word_by_word(cpu.regs);
     set_current_registers(out);
     flags = cpu.flags;
 }
