@@ -22,26 +22,31 @@
 
 namespace {
 
-char drive_root[] = "/tmp/rig-line-fuzz-XXXXXX";
+// In memory where the host has it, so that a write costs no disk's journal.
+char drive_root[] = "/dev/shm/rig-line-fuzz-XXXXXX";
+char drive_root_on_disk[] = "/tmp/rig-line-fuzz-XXXXXX";
+const char* drive = nullptr;
 std::string text_path;
 int writer = -1;     // the host's descriptor for writing the text
+size_t written = 0;  // the bytes the file holds
 int16_t reader = 0;  // the DOS handle the line reader reads
 
 void remove_drive() {
     unlink(text_path.c_str());
-    rmdir(drive_root);
+    rmdir(drive);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (mkdtemp(drive_root) == nullptr) std::abort();
-    text_path = std::string(drive_root) + "/TEXT.TXT";
+    drive = mkdtemp(drive_root) != nullptr ? drive_root : mkdtemp(drive_root_on_disk);
+    if (drive == nullptr) std::abort();
+    text_path = std::string(drive) + "/TEXT.TXT";
     writer = open(text_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (writer < 0) std::abort();
     std::atexit(remove_drive);
     rig::emulated::MachineConfig config;
-    config.drive_root = drive_root;
+    config.drive_root = drive;
     config.program_path = "C:\\FUZZ\\LINES.EXE";
     rig::emulated::boot(config);
     const char* const argv[] = {"lines", nullptr};
@@ -58,10 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&raw_size, data, 2);
     const auto line_size = static_cast<int16_t>(raw_size % 1025);
     const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    if (pwrite(writer, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
-        ftruncate(writer, static_cast<off_t>(text.size())) != 0) {
-        std::abort();
-    }
+    if (pwrite(writer, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) std::abort();
+    if (text.size() < written && ftruncate(writer, static_cast<off_t>(text.size())) != 0) std::abort();
+    written = text.size();
     rig::test::dos_seek(static_cast<uint16_t>(reader), 0, 0);
     const std::string wrong = rig::test::check_text_lines(reader, text, line_size);
     if (!wrong.empty()) {
