@@ -3,8 +3,13 @@
 // name under each kind of host, and the start-up that makes no DOS call.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "emulated_calls.h"
 #include "machine.h"
 #include "platform/emulated/dos/execute.h"
+#include "platform/emulated/dos/program_path.h"
 #include "platform/emulated/machine.h"
 #include "platform/emulated/pc/memory.h"
 #include "platform/emulated/pc/vectors.h"
@@ -239,8 +245,12 @@ struct HostCase {
     const char* expected;
 };
 
+// A configured path longer than DOS's 127 bytes: the name at its end still comes through.
+const std::string long_configured_path = "C:\\" + std::string(150, 'D') + "\\LONGNAME.EXE";
+
 const HostCase host_cases[] = {
     {"DOS_5", 5, 0, "C:\\RIG\\RIGERR.EXE", false, false, "RIGERR"},
+    {"a_configured_path_past_127_bytes", 5, 0, long_configured_path.c_str(), false, false, "LONGNAME"},
     {"DOS_3_30", 3, 30, "C:\\RIG\\RIGERR.EXE", false, false, "RIGERR"},
     {"DOS_2_11", 2, 11, "C:\\RIG\\RIGERR.EXE", false, false, "C"},
     {"no_environment", 5, 0, "C:\\RIG\\RIGERR.EXE", true, false, "COMMAND"},
@@ -271,13 +281,15 @@ TEST_P(ProgramName, FromTheEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(Startup, ProgramName, testing::ValuesIn(host_cases), RowName{});
 
-// The program's path in the environment block, from the host's: "C:", then the host's
-// bytes with lower case letters upper case and '\' for '/', at most 125 of them. They are
-// taken eight at a time (then the last eight, some again), fewer than eight one by one; no
-// byte with its top bit set is changed, whatever its low seven bits are.
+// The program's path in the environment block, from the path it is run by: a host path on
+// drive C:, "C:" then the bytes with lower case letters upper case and '\' for '/' (a
+// relative path from the root), a DOS path as it is. No byte with its top bit set is
+// changed, whatever its low seven bits are. A path longer than the loader's 128 bytes with
+// the NUL loses leading directories until it fits, so that it still ends in the program's
+// own name; a name longer by itself keeps its start.
 struct ProgramPathCase {
     const char* name;
-    std::string host;
+    std::string path;
     std::string dos;
 };
 
@@ -287,10 +299,20 @@ const ProgramPathCase program_path_cases[] = {
     {"eight_bytes", "/usr/bin", "C:\\USR\\BIN"},
     {"nine_bytes", "/usr/bin/", "C:\\USR\\BIN\\"},
     {"a_word_and_some", "/usr/local/bin/rigerr", "C:\\USR\\LOCAL\\BIN\\RIGERR"},
-    {"the_bytes_next_to_the_letters", "`az{@AZ[/.\\", "C:`AZ{@AZ[\\.\\"},
+    {"the_bytes_next_to_the_letters", "/`az{@AZ[/.\\", "C:\\`AZ{@AZ[\\.\\"},
     {"bytes_with_the_top_bit", "/\x80\xAF\xC1\xDA\xDC\xE1\xFA\xFF/", "C:\\\x80\xAF\xC1\xDA\xDC\xE1\xFA\xFF\\"},
+    {"a_relative_host_path", "tools/next.exe", "C:\\TOOLS\\NEXT.EXE"},
+    {"a_dos_path", "D:\\Tools\\Next.exe", "D:\\Tools\\Next.exe"},
     {"125_bytes", "/" + std::string(124, 'x'), "C:\\" + std::string(124, 'X')},
+    {"a_relative_path_of_124_bytes", std::string(124, 'x'), "C:\\" + std::string(124, 'X')},
+    {"a_relative_path_of_125_bytes", std::string(125, 'x'), "C:\\" + std::string(124, 'X')},
+    {"178_bytes_ending_in_the_name", "/" + std::string(120, 'a') + "/" + std::string(48, 'z') + "/suprobe",
+     "C:\\" + std::string(48, 'Z') + "\\SUPROBE"},
+    {"126_bytes_losing_one_folder", "/a/" + std::string(115, 'b') + "/suprobe", "C:\\" + std::string(115, 'B') + "\\SUPROBE"},
+    {"a_long_relative_path", std::string(100, 'r') + "/" + std::string(30, 's') + "/n", "C:\\" + std::string(30, 'S') + "\\N"},
+    {"a_long_dos_path", "E:\\" + std::string(130, 'd') + "\\Name.exe", "E:\\Name.exe"},
     {"more_than_125_bytes", "/" + std::string(200, 'y'), "C:\\" + std::string(124, 'Y')},
+    {"a_name_longer_than_the_room", "/usr/" + std::string(200, 'y'), "C:\\" + std::string(124, 'Y')},
 };
 
 class ProgramPath : public testing::TestWithParam<ProgramPathCase> {};
@@ -300,12 +322,121 @@ TEST_P(ProgramPath, AsDosShowsIt) {
     constexpr size_t SIZE = 128;  // the loader's
     char out[SIZE + 8];
     std::memset(out, 0x55, sizeof out);
-    emulated::dos_program_path(out, SIZE, c.host.data(), c.host.size());
+    emulated::dos_program_path(out, SIZE, c.path.data(), c.path.size());
     EXPECT_EQ(std::string(out), c.dos);
     for (size_t i = SIZE; i < sizeof out; ++i) EXPECT_EQ(out[i], 0x55) << "past the room, byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, ProgramPath, testing::ValuesIn(program_path_cases), RowName{});
+
+// A program built with rig_program, run from a copy at a host path of each length, finds its
+// own name: past the environment's 127 bytes, and past the 512 the loader once read of it.
+std::string write_output_of(const std::string& program) {
+    FILE* out = tmpfile();
+    if (out == nullptr) return "no file for the output";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string written;
+    rewind(out);
+    for (int c; (c = fgetc(out)) != EOF;) written += static_cast<char>(c);
+    fclose(out);
+    return status == 0 ? written : "exit status " + std::to_string(status);
+}
+
+class HostPathLength : public testing::TestWithParam<size_t> {};
+
+TEST_P(HostPathLength, TheProgramFindsItsOwnName) {
+    char pattern[] = "/tmp/rig-name-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string top = pattern;
+    std::string folder = top;
+    const std::string name = "/suprobe";
+    // Folders of at most 200 bytes, none left a byte short of the length.
+    while (folder.size() + name.size() < GetParam()) {
+        const size_t left = GetParam() - name.size() - folder.size();
+        folder += "/" + std::string(left - 1 <= 200 ? left - 1 : std::min<size_t>(200, left - 3), 'z');
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+    }
+    const std::string program = folder + name;
+    ASSERT_EQ(program.size(), GetParam());
+    std::filesystem::copy_file(RIG_OWN_NAME_PATH, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EXPECT_EQ(write_output_of(program), "SUPROBE");
+    std::filesystem::remove_all(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, HostPathLength, testing::Values(40, 125, 126, 178, 700, 3000),
+                         [](const auto& info) { return std::to_string(info.param) + "_bytes"; });
+
+// Each program run in the PC finds its own path in its environment, and its own name in
+// it, whether it is run from its start-up or only loaded: after the first, whose path is
+// the configured one, each is given the path it is run by.
+struct NextProgramCase {
+    const char* name;
+    bool run;  // from its start-up; else only loaded
+    std::string run_by;
+    std::string path;
+    const char* expected;
+};
+
+const NextProgramCase next_program_cases[] = {
+    {"run_by_its_name", true, "second", "C:\\SECOND", "SECOND"},
+    {"run_by_a_dos_path", true, "C:\\TOOLS\\Second.exe", "C:\\TOOLS\\Second.exe", "Second"},
+    {"run_by_a_host_path", true, "/usr/local/bin/second", "C:\\USR\\LOCAL\\BIN\\SECOND", "SECOND"},
+    {"loaded_by_a_relative_host_path", false, "tools/next.exe", "C:\\TOOLS\\NEXT.EXE", "NEXT"},
+    {"loaded_by_a_long_host_path", false, "/" + std::string(150, 'd') + "/suprobe", "C:\\SUPROBE", "SUPROBE"},
+};
+
+// The path after the environment's variables and the count.
+std::string environment_path(uint16_t environment) {
+    uint16_t at = 0;
+    while (platform::far_read8(make_far(environment, at)) != 0 || platform::far_read8(make_far(environment, static_cast<uint16_t>(at + 1))) != 0) ++at;
+    std::string path;
+    for (at = static_cast<uint16_t>(at + 4); platform::far_read8(make_far(environment, at)) != 0; ++at) {
+        path += static_cast<char>(platform::far_read8(make_far(environment, at)));
+    }
+    return path;
+}
+
+class NextProgram : public testing::TestWithParam<NextProgramCase> {};
+
+TEST_P(NextProgram, HasItsOwnPath) {
+    const NextProgramCase& c = GetParam();
+    emulated::MachineConfig config;
+    config.program_path = "C:\\RIG\\FIRST.EXE";
+    emulated::boot(config);
+    set_program(record);
+    const char* const first[] = {"first", nullptr};
+    ASSERT_EQ(emulated::run_program(1, first).status, 0);
+    EXPECT_EQ(seen.name, "FIRST") << "the first program's path is the configured one";
+    EXPECT_EQ(environment_path(seen.environment), "C:\\RIG\\FIRST.EXE");
+    const char* const next[] = {c.run_by.c_str(), nullptr};
+    uint16_t environment = 0;
+    std::string name;
+    if (c.run) {
+        ASSERT_EQ(emulated::run_program(1, next).status, 0);
+        environment = seen.environment;
+        name = seen.name;
+    } else {
+        const uint16_t psp = emulated::load_process(1, next);
+        environment = platform::far_read16(make_far(psp, 0x2C));
+        dos_major = config.dos_major;  // as the start-up records it
+        char buffer[PROGRAM_NAME_SIZE];
+        name = program_base_name(buffer, environment);
+    }
+    set_program(nullptr);
+    EXPECT_EQ(environment_path(environment), c.path);
+    EXPECT_EQ(name, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, NextProgram, testing::ValuesIn(next_program_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // DOS 2 builds the environment without the count word and the path that DOS 3 adds.
 TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
@@ -324,9 +455,8 @@ TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
 // However the host's texts lie in its memory (one after another as the kernel lays out a
 // new process's, with other bytes between, with or without a zero, out of order, one
 // inside another, too many to fit whole, a stray zero between two), the block holds the
-// listed texts that fit, in order. Texts that lie one after another are taken in one copy
-// that counts their zeros, 64 bytes, then 16 at a time, then the last few: the stray zero
-// lies at the ends of those parts.
+// listed texts that fit, in order. Texts that lie one after another are copied in one run,
+// which a stray zero between two, at any distance from the first, must end.
 struct LayoutCase {
     const char* name;
     std::string (*bytes)();
@@ -359,11 +489,11 @@ const LayoutCase layout_cases[] = {
     {"out_of_order", short_texts, {10, 0, 4}},
     {"one_inside_another", short_texts, {0, 2}},
     {"too_many_to_fit_whole", crowded_texts_with_a_long_one, {0, 4, 10, 14, 2000, 4036}},
-    {"a_stray_zero_among_a_few_bytes", stray_zero_after<4>, {0, 6}},
-    {"a_stray_zero_the_first_of_the_last_bytes", stray_zero_after<15>, {0, 17}},
-    {"a_stray_zero_the_last_of_a_block_of_64", stray_zero_after<62>, {0, 64}},
-    {"a_stray_zero_the_first_past_the_blocks_of_64", stray_zero_after<63>, {0, 65}},
-    {"a_stray_zero_the_last_of_a_block_of_16", stray_zero_after<78>, {0, 80}},
+    {"a_stray_zero_after_4_bytes", stray_zero_after<4>, {0, 6}},
+    {"a_stray_zero_after_15_bytes", stray_zero_after<15>, {0, 17}},
+    {"a_stray_zero_after_62_bytes", stray_zero_after<62>, {0, 64}},
+    {"a_stray_zero_after_63_bytes", stray_zero_after<63>, {0, 65}},
+    {"a_stray_zero_after_78_bytes", stray_zero_after<78>, {0, 80}},
 };
 
 // The host's own environment for a while. The loader takes it as it lies; a configured

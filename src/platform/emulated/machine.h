@@ -24,8 +24,9 @@ struct MachineConfig {
     uint8_t machine_name_number = 1;
     // The host folder that is the root of drive C:.
     const char* drive_root = ".";
-    // The program's path as DOS shows it in the environment; none: derived from the host
-    // path of the running executable.
+    // The first program's path as DOS shows it in the environment; none: derived from the
+    // host path of the running executable. Each later program loaded in the machine is
+    // shown the path it is run by, its argv[0].
     const char* program_path = nullptr;
     // Host environment texts (NAME=value), null-terminated list; none: the host's own.
     const char* const* environment = nullptr;

@@ -26,11 +26,6 @@ ExitRecord run_loaded_process(void (*start)(uint16_t psp));
 // the status, as DOS returns to its parent.
 [[noreturn]] void end_process(ExitRecord exit);
 
-// The program's path as DOS shows it in the environment block: "C:", then the `length`
-// bytes of the host path at `host`, upper case, with a backslash for '/', as many as `size`
-// holds with the NUL.
-void dos_program_path(char* out, size_t size, const char* host, size_t length);
-
 // No process, no programs running, no exit recorded (a new machine).
 void reset_execute();
 

@@ -20,7 +20,7 @@ namespace rig::emulated {
 namespace {
 
 constexpr size_t MACHINE_NAME_SIZE = 17;  // the 16 bytes 5E00h fills, and a NUL
-constexpr size_t PROGRAM_PATH_SIZE = 128;
+constexpr size_t PROGRAM_PATH_SIZE = PATH_MAX;  // kept whole: DOS gets its end (the name) however long
 constexpr size_t ENVIRONMENT_TEXT_SIZE = 0x8000;  // what a DOS environment can hold
 constexpr size_t ENVIRONMENT_ENTRIES = 1024;
 
