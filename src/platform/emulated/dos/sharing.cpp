@@ -117,7 +117,7 @@ void announce_locks(bool holding) {
 namespace {
 
 // Someone holds region locks: the host is asked.
-[[gnu::noinline]] uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
+uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
     uint32_t cached = 0;
     const off_t at = file.cache != nullptr && cached_position(*file.cache, cached) ? off_t{cached} : lseek(file.fd, 0, SEEK_CUR);
     if (at >= 0 && held_by_another(file.fd, at, count)) return LOCK_VIOLATION;
