@@ -20,7 +20,10 @@ bool raise_dos() {
 
 int16_t transfer(uint8_t function, int16_t handle, const void* buffer, uint16_t count,
                  const char* routine = __builtin_FUNCTION()) {
-    sys_regs.ax_in = with_high_byte(sys_regs.ax_in, function);
+    // AH alone changes, yet the whole word is stored: a byte store that the raise then reads
+    // back within a word would wait until it is done.
+    volatile uint16_t& ax = sys_regs.ax_in;
+    ax = with_high_byte(ax, function);
     sys_regs.bx_in = static_cast<uint16_t>(handle);
     sys_regs.cx_in = count;
     sys_regs.dx_in = platform::near_offset(buffer, routine);

@@ -7,8 +7,11 @@ namespace rig {
 RegisterBlock sys_regs{};
 
 uint16_t call_interrupt(uint16_t number) {
-    const platform::Registers in{sys_regs.ax_in, sys_regs.bx_in, sys_regs.cx_in, sys_regs.dx_in,
-                                 sys_regs.si_in, sys_regs.di_in, sys_regs.ds_in, sys_regs.es_in};
+    // Read word by word: the caller has just stored some of the inputs one by one, and one
+    // wide load of all eight would wait until those stores are done.
+    const volatile RegisterBlock& block = sys_regs;
+    const platform::Registers in{block.ax_in, block.bx_in, block.cx_in, block.dx_in,
+                                 block.si_in, block.di_in, block.ds_in, block.es_in};
     platform::Registers out{};
     platform::raise_interrupt(low_byte(number), in, out, sys_regs.flags_out);
     sys_regs.ax_out = out.ax;
