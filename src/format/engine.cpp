@@ -21,7 +21,7 @@ struct TableClasses {
     static bool lower(char c) { return has_class(c, CC_LOWER); }
 };
 
-[[gnu::always_inline]] inline void reset_directive() {
+inline void reset_directive() {
     FormatState& s = format_state;
     s.left_justify = false;
     s.zero_fill = false;
@@ -41,7 +41,7 @@ struct TableClasses {
 }
 
 // Takes the parsed directive into format_state, consuming its '*' words in order.
-[[gnu::always_inline]] inline void take_directive(const format_grammar::Directive& d) {
+inline void take_directive(const format_grammar::Directive& d) {
     FormatState& s = format_state;
     s.left_justify = d.left_justify;
     s.zero_fill = d.zero_fill;

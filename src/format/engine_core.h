@@ -22,7 +22,7 @@ DirectiveResult run_directive(uint16_t newline_mode, char* direct, char& literal
 // Writes the conversion text with its fill. (Inline, so that a buffer's next byte can
 // stay in a register through the main loop.)
 template <class Sink>
-[[gnu::always_inline]] inline void emit_field(Sink& out) {
+inline void emit_field(Sink& out) {
     FormatState& s = format_state;
     const char* text = s.conversion_start;
     auto length = static_cast<uint16_t>(s.conversion_end - text);
@@ -58,7 +58,7 @@ template <class Sink>
 
 // What a directive gave, written to the sink.
 template <class Sink>
-[[gnu::always_inline]] inline void emit_result(Sink& out, DirectiveResult result, char literal) {
+inline void emit_result(Sink& out, DirectiveResult result, char literal) {
     if (result == DirectiveResult::literal) {
         out.put(literal);
     } else if (format_state.conversion_start != format_state.conversion) {
@@ -73,7 +73,7 @@ template <class Sink>
 // The directive after a '%' at `at`: converted and written to the sink. Returns the
 // position after it, or nullptr when the text ended inside it.
 template <class Sink>
-[[gnu::always_inline]] inline const char* run_step(Sink& out, uint16_t newline_mode, const char* at) {
+inline const char* run_step(Sink& out, uint16_t newline_mode, const char* at) {
     if (newline_mode == 0 && out.direct() != nullptr && format_grammar::bare_c_string(*at)) {
         run_bare_c_string(out);
         return at + 1;

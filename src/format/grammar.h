@@ -108,16 +108,6 @@ constexpr Need need_for(char upper_letter, bool long_argument) {
     }
 }
 
-constexpr uint16_t words_of(Need need) {
-    switch (need) {
-        case Need::none: return 0;
-        case Need::word: case Need::character: case Need::near_text: return 1;
-        case Need::long_word: case Need::far_text: case Need::two_words: return 2;
-        case Need::binary64: return 4;
-    }
-    return 0;
-}
-
 // Calls `take(need)` for every argument the format text consumes, in order, '*' words
 // included. Returns false when the text ends inside a directive.
 template <class Take>

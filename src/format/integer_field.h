@@ -53,7 +53,7 @@ constexpr Field field_of(const format_grammar::Directive& d) {
 // How many decimal digits `value` has: comparisons only, which the processor runs side by
 // side.
 template <class Value>
-[[gnu::always_inline]] inline uint16_t decimal_count(Value value) {
+inline uint16_t decimal_count(Value value) {
     uint16_t count = 1;
     uint32_t power = 10;
     for (uint16_t i = 1; i < (sizeof(Value) == 2 ? 5 : 10); ++i, power *= 10) count = static_cast<uint16_t>(count + (value >= power ? 1 : 0));
@@ -63,7 +63,7 @@ template <class Value>
 // The `count` decimal digits of `value`, written back from `end`: one division by 100 for
 // each pair, whose tens come from a multiplication (x * 103 >> 10 is x / 10 below 179).
 template <class Value>
-[[gnu::always_inline]] inline void put_decimal(char* end, Value value, uint16_t count) {
+inline void put_decimal(char* end, Value value, uint16_t count) {
     for (; count >= 2; count = static_cast<uint16_t>(count - 2)) {
         const auto rest = static_cast<Value>(value / 100);
         const auto pair = static_cast<uint16_t>(value - rest * 100u);
@@ -76,13 +76,13 @@ template <class Value>
 }
 
 // Digits in base 2, 8 or 16 (`shift` bits each): as many as the value's bits need, at least one.
-[[gnu::always_inline]] inline uint16_t power_of_two_count(uint32_t value, uint8_t shift) {
+inline uint16_t power_of_two_count(uint32_t value, uint8_t shift) {
     const auto bits = static_cast<uint16_t>(32 - __builtin_clz(static_cast<unsigned>(value | 1u)));
     return static_cast<uint16_t>((bits + shift - 1u) / shift);
 }
 
 // Upper-case hexadecimal digits, as digit_chars has them.
-[[gnu::always_inline]] inline void put_power_of_two(char* end, uint32_t value, uint8_t shift, uint16_t count) {
+inline void put_power_of_two(char* end, uint32_t value, uint8_t shift, uint16_t count) {
     const uint32_t mask = (1u << shift) - 1u;
     for (; count != 0; --count, value >>= shift) {
         const auto digit = static_cast<uint8_t>(value & mask);
@@ -91,12 +91,12 @@ template <class Value>
 }
 
 template <class Value>
-[[gnu::always_inline]] inline uint16_t digit_count(Field f, Value value) {
+inline uint16_t digit_count(Field f, Value value) {
     return f.shift == 0 ? decimal_count<Value>(value) : power_of_two_count(value, f.shift);
 }
 
 template <class Value>
-[[gnu::always_inline]] inline void put_digits(Field f, char* end, Value value, uint16_t count) {
+inline void put_digits(Field f, char* end, Value value, uint16_t count) {
     if (f.shift == 0) {
         put_decimal<Value>(end, value, count);
     } else {
@@ -107,7 +107,7 @@ template <class Value>
 // Reads the value at `at` (its width word already taken), replacing a negative D or Z value
 // by its magnitude as take_sign does.
 template <class Value>
-[[gnu::always_inline]] inline Value take_value(Field f, uint16_t* at, bool& minus) {
+inline Value take_value(Field f, uint16_t* at, bool& minus) {
     Value value = at[0];
     if constexpr (sizeof(Value) == 4) value |= static_cast<uint32_t>(at[1]) << 16;
     const bool negative = sizeof(Value) == 4 ? static_cast<int32_t>(value) < 0 : static_cast<int16_t>(value) < 0;
@@ -123,7 +123,7 @@ template <class Value>
 // after the sign and the digits; a '0' fill goes between the '-' and the digits, as the
 // engine puts it.
 template <class Value>
-[[gnu::always_inline]] inline char* put_field(char* next, Field f, int16_t width, uint16_t* at) {
+inline char* put_field(char* next, Field f, int16_t width, uint16_t* at) {
     bool minus = false;
     const Value value = take_value<Value>(f, at, minus);
     const uint16_t count = f.suppress_zero && value == 0 ? uint16_t{0} : digit_count<Value>(f, value);
@@ -150,14 +150,14 @@ template <class Value>
 // The directive whose words begin at `cursor`, which it moves past them, for a field of
 // `Value`'s width (uint16_t, or uint32_t after 'L').
 template <class Value>
-[[gnu::always_inline]] inline char* integer_field_of(char* next, Field f, uint16_t*& cursor) {
+inline char* integer_field_of(char* next, Field f, uint16_t*& cursor) {
     const int16_t width = f.width_star ? static_cast<int16_t>(*cursor++) : f.width;
     uint16_t* at = cursor;
     cursor += sizeof(Value) / 2;
     return put_field<Value>(next, f, width, at);
 }
 
-[[gnu::always_inline]] inline char* integer_field(char* next, Field f, uint16_t*& cursor) {
+inline char* integer_field(char* next, Field f, uint16_t*& cursor) {
     return f.long_value ? integer_field_of<uint32_t>(next, f, cursor) : integer_field_of<uint16_t>(next, f, cursor);
 }
 

@@ -21,11 +21,8 @@ inline constexpr uint16_t INVALID_ACCESS_MODE = 12;
 inline constexpr uint16_t SEEK_ERROR = 25;
 inline constexpr uint16_t WRITE_FAULT = 29;
 inline constexpr uint16_t READ_FAULT = 30;
-inline constexpr uint16_t GENERAL_FAILURE = 31;
-inline constexpr uint16_t SHARING_VIOLATION = 32;
 inline constexpr uint16_t LOCK_VIOLATION = 33;
 inline constexpr uint16_t SHARING_BUFFER_EXCEEDED = 36;
-inline constexpr uint16_t FILE_EXISTS = 80;
 
 // The INT 21h entry: dispatches on AH.
 void interrupt_21h(Cpu& cpu, void* context);

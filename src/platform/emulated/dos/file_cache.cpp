@@ -124,7 +124,7 @@ bool try_to_map(FileCache& cache) {
 
 // Whether the mapping may serve now that something changed: a file not mapped is tried
 // again now and then, and a file written to has its size asked again.
-[[gnu::noinline]] bool serving_after_change(FileCache& cache) {
+bool serving_after_change(FileCache& cache) {
     if (cache.watch < 0) return --cache.retry_in == 0 && try_to_map(cache);
     if (refresh(cache)) return true;
     unmap(cache);
@@ -141,7 +141,8 @@ bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
     });
 }
 
-// A copy whose bytes run past the end of the segment goes on at its offset 0.
+// A copy whose bytes run past the end of the segment goes on at its offset 0. Not inlined:
+// every cached read would otherwise set up its frame.
 [[gnu::noinline]] bool copy_across_wrap(FarPtr into, const uint8_t* from, uint32_t count) {
     const uint32_t first = SEGMENT_SIZE - into.offset;
     return copy_in_runs(into.linear(), from, first) &&
@@ -154,7 +155,7 @@ bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
     return copy_in_runs(into.linear(), from, count);
 }
 
-[[gnu::noinline]] bool cut_under_copy(FileCache& cache) {
+bool cut_under_copy(FileCache& cache) {
     unmap(cache);
     return false;
 }

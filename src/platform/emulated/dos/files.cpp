@@ -158,9 +158,8 @@ void cut_at_position(Cpu& cpu, const OpenFile& file) {
     succeed_with(cpu, 0);
 }
 
-// A read that the file's cache does not serve. Apart from the cached read, whose every
-// raise would otherwise pay for this one's frame.
-[[gnu::noinline]] void read_from_host(Cpu& cpu, const OpenFile& file, FarPtr into, uint16_t count) {
+// A read that the file's cache does not serve.
+void read_from_host(Cpu& cpu, const OpenFile& file, FarPtr into, uint16_t count) {
     uint8_t* span = contiguous(into, count);
     uint8_t* const to = span != nullptr ? span : scratch();
     const ssize_t n = host_read(file.fd, to, count);
@@ -185,8 +184,8 @@ off_t end_of(const OpenFile& file) {
     return fstat(file.fd, &status) == 0 ? status.st_size : -1;
 }
 
-// A move that the file's cache does not serve; apart, as the host read is.
-[[gnu::noinline]] void seek_on_host(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
+// A move that the file's cache does not serve.
+void seek_on_host(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
     const off_t base = mode == 0 ? 0 : mode == 1 ? lseek(file.fd, 0, SEEK_CUR) : end_of(file);
     if (base < 0) return cpu.fail(INVALID_HANDLE);
     constexpr off_t DOS_LIMIT = 0xFFFFFFFF;
@@ -270,6 +269,7 @@ const OpenFile* quick_file(uint16_t handle) {
     return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
 }
 
+// Not inlined, nor is seek_any: the quick way would set up their frames on every raise.
 [[gnu::noinline]] void read_any(Cpu& cpu) {
     OpenFile* file = open_file_of(cpu.regs.bx);
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);

@@ -109,7 +109,7 @@ off_t position_of(const OpenFile& file) {
 // holds locks on it, and a watched file's reads and writes then ask nothing more until a
 // signal comes. The flag goes down before the asking, so that a lock taken after the
 // answer puts it up again.
-[[gnu::noinline]] uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
+uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
     LockWatch& watch = *file.locks;
     if (watch.wd.load() < 0 && --watch.asks_left == 0) start_watch(watch, file.fd);
     if (watch.wd.load() >= 0) watch.due.store(false);

@@ -1,6 +1,8 @@
 // The host's local time for the BIOS clock, as the C library's localtime gives it, read by
 // the PC itself: the C library's time-zone code brings its stdio, locales and scanf into
-// every program that links the PC, and the PC reads nothing of it but an offset.
+// every program that links the PC, and the PC reads nothing of it but an offset. (A static
+// program's code is mapped in nearly whole as it runs: with localtime_r, rigerr has 130 KB
+// more of it and a peak resident memory 64 KiB higher, though it never reads the clock.)
 #pragma once
 
 #include <cstdint>

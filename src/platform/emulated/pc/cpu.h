@@ -15,8 +15,6 @@ struct Cpu {
     uint8_t al() const { return static_cast<uint8_t>(regs.ax); }
     void set_al(uint8_t v) { regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00u) | v); }
     void set_ah(uint8_t v) { regs.ax = static_cast<uint16_t>((regs.ax & 0x00FFu) | (v << 8)); }
-    uint8_t cl() const { return static_cast<uint8_t>(regs.cx); }
-    void set_cl(uint8_t v) { regs.cx = static_cast<uint16_t>((regs.cx & 0xFF00u) | v); }
 
     bool carry() const { return (flags & platform::CARRY_FLAG) != 0; }
     void set_zero(bool on) { flags = on ? (flags | platform::ZERO_FLAG) : (flags & ~platform::ZERO_FLAG); }

@@ -100,7 +100,8 @@ void set_vector(uint8_t number, FarPtr handler) {
     std::memcpy(memory_layout::memory + number * 4u, slot, sizeof slot);
 }
 
-// Four vectors to a store, four stores to a step.
+// Four vectors to a store, four stores to a step: every run boots the PC, and a store for
+// each vector would be a fortieth of a short command's instructions.
 void set_every_vector(FarPtr handler) {
     set_vector(0, handler);
     uint32_t slot;
