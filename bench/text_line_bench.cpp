@@ -125,7 +125,7 @@ public:
 
     void print_ratio() const {
         if (getline_time_ <= 0 || reader_time_ <= 0) return;
-        std::printf("\nread_text_line's throughput is %.2fx getline's (medians of %d runs; goal 0.5x)\n",
+        std::printf("\nread_text_line's throughput is %.2fx getline's (medians of %d runs; goal 0.6x)\n",
                     getline_time_ / reader_time_, RUNS);
     }
 
