@@ -130,7 +130,7 @@ TEST_P(FirstLoadTest, FindsTheNearDataAsLinked) {
     set_program(nullptr);
     if (round.memory_marked) {
         // A page on from the image's end, past the block header DOS writes there.
-        const uint32_t past_image = ((emulated::window_used() + 0xFFF) & ~0xFFFu) + 0x1000;
+        const uint32_t past_image = ((emulated::window_size() + 0xFFF) & ~0xFFFu) + 0x1000;
         ASSERT_LT(past_image, 0x10000u);
         EXPECT_EQ(platform::far_read8(make_far(loaded_data, static_cast<uint16_t>(past_image))), MARK) << "memory past the image is as it was";
     }

@@ -174,7 +174,7 @@ uint16_t load_process(int argc, const char* const* argv) {
     build_psp(psp, end, environment, argc, argv);
     const auto code = static_cast<uint16_t>(psp + PSP_PARAGRAPHS + machine_config().image_gap);
     const uint16_t data = align_up(static_cast<uint16_t>(code + CODE_PARAGRAPHS), data_segment_alignment());
-    const auto image_end = static_cast<uint16_t>(data + (window_used() + 15) / 16);
+    const auto image_end = static_cast<uint16_t>(data + (window_size() + 15) / 16);
     if (image_end > end) fatal("no room for the program's image");
     load_data_segment(data);
     reset_stack();

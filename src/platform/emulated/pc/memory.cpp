@@ -100,18 +100,13 @@ void copy_in(FarPtr destination, const void* source, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) write8(destination.advanced(static_cast<uint16_t>(i)).linear(), s[i]);
 }
 
-// By runs of host memory: the segment's bytes up to FFFFh, then from offset 0 on.
 void copy_out(void* destination, FarPtr source, uint32_t count) {
     auto* d = static_cast<uint8_t*>(destination);
-    for (uint32_t done = 0; done < count;) {
-        const FarPtr at = source.advanced(static_cast<uint16_t>(done));
-        const uint32_t before_wrap = SEGMENT_SIZE - at.offset < count - done ? SEGMENT_SIZE - at.offset : count - done;
-        for_each_run(at.linear(), before_wrap, [&](const uint8_t* bytes, uint32_t before, uint32_t run) {
-            plain_copy(d + done + before, bytes, run);
-            return true;
-        });
-        done += before_wrap;
+    if (const uint8_t* span = contiguous(source, count)) {
+        std::memcpy(d, span, count);
+        return;
     }
+    for (uint32_t i = 0; i < count; ++i) d[i] = read8(source.advanced(static_cast<uint16_t>(i)).linear());
 }
 
 void clear_memory() {
@@ -159,7 +154,7 @@ uint8_t* linked_near_data() {
     return memory + LINKED_IMAGE;
 }
 
-uint32_t linked_near_data_end() { return linked_end(); }
+uint32_t linked_near_data_end() { return linked_end(); }  // the texts' room starts there
 
 void extend_window(uint32_t end) {
     const uint32_t pages = (end + PAGE - 1) / PAGE * PAGE;
@@ -168,7 +163,11 @@ void extend_window(uint32_t end) {
 
 char* copy_of_segment_from(uint16_t offset) {
     uint8_t* copy = memory + SEGMENT_COPY;
-    copy_out(copy, make_far(window_segment(), 0), SEGMENT_SIZE);
+    // By runs, plainly: the window's part holds the padding between statics too.
+    for_each_run(static_cast<uint32_t>(window_segment()) << 4, SEGMENT_SIZE, [copy](const uint8_t* bytes, uint32_t before, uint32_t run) {
+        plain_copy(copy + before, bytes, run);
+        return true;
+    });
     std::memcpy(copy + SEGMENT_SIZE, copy, SEGMENT_SIZE);
     return reinterpret_cast<char*>(copy + offset);
 }

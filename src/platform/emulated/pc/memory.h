@@ -66,10 +66,8 @@ inline uint16_t window_segment() {
 }
 uint16_t data_segment_alignment();
 char* window_base();
-// How much of the data segment a program's image takes: the linked near data (the stack,
-// 0-146Fh, included) and the constant texts copied in after it, in whole host pages.
-inline uint32_t window_used() { return window_size(); }
-
+// How much of the data segment a program's image takes is `window_size()`: the linked near
+// data (the stack, 0-146Fh, included) and the constant texts copied in after it.
 // The near data as linked, which every load puts in the window (the memory mapped for it if
 // no boot has yet), and the end of the part the linker placed, on a host page. The window
 // holds at least `end` bytes of the data segment from now on.

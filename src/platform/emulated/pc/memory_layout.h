@@ -30,13 +30,6 @@ extern uint32_t window_bytes;
 
 inline uint32_t window_size() { return memory_layout::window_bytes; }
 
-// Whether `pointer` lies in the near data the linker placed in the window.
-extern "C" char __rig_window_used[];
-inline bool linked_near_data_holds(const void* pointer) {
-    const uintptr_t into = reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(__rig_window_start);
-    return into < static_cast<uintptr_t>(__rig_window_used - __rig_window_start);
-}
-
 // How many of `count` bytes from `linear` (below 1 MiB) lie in one run of host memory.
 inline uint32_t run_length(uint32_t linear, uint32_t count) {
     const uint32_t window = memory_layout::window_linear;

@@ -1,7 +1,7 @@
-// The seam's near texts on the emulated PC: librig's own lie in the data segment as linked;
-// a program's are copied once into the room after the linked near data, as entries of a
-// size word and the text's bytes. They are kept with the near data as linked, so that
-// every program loaded later finds them too.
+// The seam's near texts on the emulated PC: librig's own lie in the data segment as linked
+// (platform/near.h takes them there directly); a program's are copied once into the room
+// after the linked near data, as entries of a size word and the text's bytes. They are
+// kept with the near data as linked, so that every program loaded later finds them too.
 #include <cstring>
 
 #include "platform/emulated/pc/memory.h"
@@ -18,7 +18,6 @@ uint16_t entry_size(const uint8_t* entry) { return static_cast<uint16_t>(entry[0
 }  // namespace
 
 uint16_t near_text_offset(const char* text, uint16_t size) {
-    if (emulated::linked_near_data_holds(text)) return static_cast<uint16_t>(text - __rig_window_start);
     uint8_t* image = emulated::linked_near_data();
     uint32_t at = emulated::linked_near_data_end();
     for (; at < room_end; at += 2u + entry_size(image + at)) {
