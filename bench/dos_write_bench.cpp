@@ -75,10 +75,21 @@ void raise_alone(benchmark::State& state) {
 
 constexpr uint32_t REWIND_EVERY = 4096;
 
+char folder[] = "/tmp/rig-bench-XXXXXX";
+
+// The folder and its two files go when the benchmark ends: nothing is left in /tmp.
+void remove_folder() {
+    for (const char* name : {"/RAW.DAT", "/DOS.DAT"}) unlink((std::string(folder) + name).c_str());
+    rmdir(folder);
+}
+
 const char* file_folder() {
-    static char folder[] = "/tmp/rig-bench-XXXXXX";
-    static const char* made = mkdtemp(folder);
-    if (made == nullptr) std::abort();
+    static const char* made = [] {
+        const char* path = mkdtemp(folder);
+        if (path == nullptr) std::abort();
+        std::atexit(remove_folder);
+        return path;
+    }();
     return made;
 }
 
