@@ -9,8 +9,6 @@ SECTIONS {
     . = . + 0x1470;
     KEEP(*(rig_data))
     KEEP(*(rig_text))
-    /* near_text<"...">: the texts are template parameter objects of one type of librig's */
-    *(.rodata._ZTAXtlN3rig8platform9FixedText*)
     HIDDEN(__rig_window_values = .);
     /* The statics that are zero as linked start on a page of their own, which a load
        clears without touching. */
@@ -21,9 +19,9 @@ SECTIONS {
     KEEP(*(rig_zero))
     . = ALIGN(0x1000);
     HIDDEN(__rig_window_used = .);
-    /* The rest of the data segment: room for the texts a program copies in as it runs. */
+    /* The rest of the data segment: room for the texts a program copies in before main. */
     . = __rig_window_start + 0x10000;
   }
   ASSERT(__rig_window_used - __rig_window_start <= 0x10000,
-         "librig: the program's near data (librig's, RIG_NEAR statics, near_text and format texts) does not fit the 64 KiB data segment")
+         "librig: the program's near data (librig's and its RIG_NEAR statics) does not fit the 64 KiB data segment")
 } INSERT AFTER .data;  /* gold stops here: librig links with GNU ld or lld, -fuse-ld=bfd or -fuse-ld=lld */
