@@ -47,13 +47,28 @@ const char* near_text() {
 #else
 // A program's texts on the emulated PC are copied into the room after the linked near data
 // before main, when their entries below are initialised, so the image a load makes holds
-// them all. (A template's data cannot be given a section, so the window cannot collect
-// them when the program is linked.)
+// them all. (A template's data cannot be given a section, so the link cannot place them.)
+// Each entry keeps the room its text takes in the data segment, one group per text so that
+// a text used in many objects is counted once; the link fails when the data segment
+// cannot hold them all (cmake/near-window.ld).
 uint16_t near_text_offset(const char* text, uint16_t size);
 
 template <FixedText Text>
-struct NearTextEntry {
-    static inline const uint16_t offset = near_text_offset(Text.chars, sizeof(Text.chars));
+struct [[gnu::visibility("hidden")]] NearTextEntry {
+    static uint16_t copy_in() {
+        // The size word and the text, as the room holds them. Hidden, the entry is a symbol
+        // the assembler may name even in position-independent code.
+        asm(".ifndef %p0.room\n\t"
+            ".pushsection rig_room.%p0,\"awG\",@nobits,%p0.room,comdat\n"
+            "%p0.room:\n\t"
+            ".skip %c1\n\t"
+            ".popsection\n\t"
+            ".endif"
+            :
+            : "i"(&offset), "i"(sizeof(Text.chars) + 2));
+        return near_text_offset(Text.chars, sizeof(Text.chars));
+    }
+    static inline const uint16_t offset = copy_in();
 };
 
 template <FixedText Text>

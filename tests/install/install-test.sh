@@ -14,7 +14,8 @@
 #                 link time), --gc-sections, PIE, static and static-pie, librig inside a
 #                 shared library called from C, a program started by the dynamic loader,
 #                 one with its own SIGSEGV and SIGBUS handlers that formats a text running
-#                 past FFFFh, and one with 2,000 constant format texts
+#                 past FFFFh, one with 2,000 constant format texts, and texts that
+#                 overflow the data segment refused at the link
 set -u
 step=$1 build=$(realpath -m "$2") prefix=$(realpath -m "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -276,8 +277,39 @@ SOURCE
         { cat "$work"/log* >&2; fail "the program of 2,000 texts did not build"; }
     expected=$(for i in $(seq 1 2000); do printf 'text %04d: %d\r\n' "$i" "$i"; done | wc -c)
     [ "$("$work/texts")" = "$expected"$'\n'"text 2000" ] || fail "the program of 2,000 texts printed '$("$work/texts")', not $expected"
+
+    # The room the texts keep in the data segment, counted at the link: 30 texts of 1,500
+    # bytes used in two files fit once (counted twice they would not); 20 more overflow it.
+    long_texts() {  # FIRST LAST: a function using texts FIRST to LAST, each 1,500 bytes
+        printf 'uint32_t texts_%d_%d() {\n    uint32_t sum = 0;\n' "$1" "$2"
+        for i in $(seq "$1" "$2"); do
+            printf '    sum += static_cast<uint8_t>(rig::platform::near_text<"%04d%01496d">()[3]);\n' "$i" 0
+        done
+        printf '    return sum;\n}\n'
+    }
+    head='#include "dos/handles.h"\n#include "format/format.h"\n#include "platform/emulated/machine.h"\n#include "platform/near.h"\n'
+    { printf "$head"; long_texts 1 30; } >"$work/room_a.cpp"
+    { printf "$head"; long_texts 1 30 | sed 's/texts_1_30/again_1_30/'; } >"$work/room_b.cpp"
+    { printf "$head"; long_texts 31 50; } >"$work/room_c.cpp"
+    { printf "$head"; printf 'using namespace rig::literals;\nuint32_t texts_1_30();\nuint32_t again_1_30();\n'
+      printf 'int main() {\n    rig::emulated::boot({});\n    const char* const argv[] = {"room", nullptr};\n'
+      printf '    rig::emulated::load_process(1, argv);\n    rig::platform::NearBuffer<16> out;\n'
+      printf '    rig::format_string(out.data(), "%%U\\n"_fmt, static_cast<uint16_t>(texts_1_30() + again_1_30()));\n'
+      printf '    rig::dos_write_string(1, out.data());\n}\n'
+    } >"$work/room.cpp"
+    for mode in "" "-flto" "-fuse-ld=lld"; do
+        g++ -O1 $mode $cflags -o "$work/room" "$work"/room.cpp "$work"/room_[ab].cpp $libs 2>"$work/log" ||
+            { cat "$work/log" >&2; fail "30 texts of 1,500 bytes in two files did not link${mode:+ with $mode}"; }
+        # The fourth byte of each text is its number's last digit: 3 x (0+1+...+9) and 30 x '0', in two files.
+        [ "$("$work/room")" = "$(( (3 * 45 + 30 * 48) * 2 ))" ] || fail "the texts kept in the room printed '$("$work/room")'${mode:+ with $mode}"
+        if g++ -O1 $mode $cflags -o "$work/over" "$work"/room.cpp "$work"/room_[abc].cpp $libs 2>"$work/log"; then
+            fail "50 texts of 1,500 bytes linked${mode:+ with $mode}, past the 64 KiB data segment"
+        fi
+        grep -q "does not fit the 64 KiB data segment" "$work/log" || { cat "$work/log" >&2; fail "the overflowing texts failed to link without the data segment's message"; }
+    done
     echo "links: GNU ld, lld, gc-sections, LTO, PIE, no PIE, static, static-pie, the loader by name," \
-         "a shared library from C, fault handlers past FFFFh and 2,000 texts; gold refused"
+         "a shared library from C, fault handlers past FFFFh, 2,000 texts," \
+         "texts counted once at the link and their overflow refused there; gold refused"
     ;;
 *)
     fail "no such step"

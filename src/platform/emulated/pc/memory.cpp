@@ -8,11 +8,13 @@
 #include "platform/emulated/linux/mapped_copy.h"
 
 // From the window's linker script: where the near data with values ends, where the near
-// data that is zero as linked starts (on a host page; between them lies no static), and
-// where the linked near data ends (on a host page).
+// data that is zero as linked starts (on a host page; between them lies no static), where
+// the linked near data ends and where the room the program's texts keep ends (both on a
+// host page).
 extern "C" char __rig_window_values[];
 extern "C" char __rig_window_zero[];
 extern "C" char __rig_window_used[];
+extern "C" char __rig_window_end[];
 
 namespace rig::emulated {
 
@@ -156,8 +158,11 @@ uint8_t* linked_near_data() {
 
 uint32_t linked_near_data_end() { return linked_end(); }  // the texts' room starts there
 
+uint32_t texts_room_end() { return static_cast<uint32_t>(__rig_window_end - __rig_window_start); }
+
 void extend_window(uint32_t end) {
     const uint32_t pages = (end + PAGE - 1) / PAGE * PAGE;
+    if (pages > texts_room_end()) fatal("the window grown past the room its link kept");
     if (pages > window_bytes) window_bytes = pages;
 }
 

@@ -69,10 +69,12 @@ char* window_base();
 // How much of the data segment a program's image takes is `window_size()`: the linked near
 // data (the stack, 0-146Fh, included) and the constant texts copied in after it.
 // The near data as linked, which every load puts in the window (the memory mapped for it if
-// no boot has yet), and the end of the part the linker placed, on a host page. The window
-// holds at least `end` bytes of the data segment from now on.
+// no boot has yet), the end of the part the linker placed and the end of the room the
+// program's texts keep after it, both on a host page. The window holds at least `end`
+// bytes of the data segment from now on.
 uint8_t* linked_near_data();
 uint32_t linked_near_data_end();
+uint32_t texts_room_end();
 void extend_window(uint32_t end);
 
 inline constexpr uint16_t STACK_TOP = 0x1470;
