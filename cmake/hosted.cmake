@@ -1,7 +1,7 @@
 # The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
 # and benchmarks.
 file(GLOB_RECURSE RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp src/platform/emulated/*.S)
-list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(linux/main|dos/run)\\.cpp$")
+list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(linux/main|linux/command_allocations|dos/run)\\.cpp$")
 
 set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
 if(RIG_SANITIZE)
@@ -135,6 +135,11 @@ target_link_libraries(rigerr PRIVATE rig_program)
 # the whole report; the sanitizers need their shared run-time.
 if(NOT RIG_SANITIZE AND NOT RIG_FUZZ)
   target_link_options(rigerr PRIVATE -static)
+  # The C library's allocations on host pages of their own, not on its start-up heap;
+  # outside LTO, since the C library's own objects, linked after it, call them.
+  target_sources(rigerr PRIVATE src/platform/emulated/linux/command_allocations.cpp)
+  set_source_files_properties(src/platform/emulated/linux/command_allocations.cpp PROPERTIES COMPILE_OPTIONS "-fno-lto")
+  target_compile_options(rigerr PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 endif()
 
 # The task manager and the host description: their logic joined like the system (a test

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/emulated/linux/host_pages.h"
+
 namespace rig::emulated {
 
 namespace {
@@ -315,14 +317,14 @@ int32_t zone_offset(const Zone& zone, int64_t utc) {
     return type_offset(zone, zone.bytes[zone.indices_at + low]);
 }
 
+// The host's zone, read at the first question: its file's bytes take host pages then.
 int32_t host_offset(int64_t utc) {
-    static Zone host{};
-    static bool loaded = false;
-    if (!loaded) {
-        load_zone(host, std::getenv("TZ"));
-        loaded = true;
+    static Zone* host = nullptr;
+    if (host == nullptr) {
+        host = static_cast<Zone*>(host_pages(sizeof(Zone), "no host memory for the time zone"));
+        load_zone(*host, std::getenv("TZ"));
     }
-    return zone_offset(host, utc);
+    return zone_offset(*host, utc);
 }
 
 }  // namespace rig::emulated

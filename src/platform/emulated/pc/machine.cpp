@@ -11,6 +11,7 @@
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/residents.h"
+#include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/linux/local_time.h"
 #include "platform/emulated/pc/memory.h"
 #include "platform/emulated/pc/vectors.h"
@@ -24,9 +25,8 @@ constexpr size_t PROGRAM_PATH_SIZE = PATH_MAX;  // kept whole: DOS gets its end 
 constexpr size_t ENVIRONMENT_TEXT_SIZE = 0x8000;  // what a DOS environment can hold
 constexpr size_t ENVIRONMENT_ENTRIES = 1024;
 
-// The configuration as booted, its texts copied apart: the caller's may go away. (Apart
-// from the configuration's defaults the copies are all zero at first, so their pages are
-// only taken as texts are copied.)
+// The configuration as booted, its texts copied apart (on host pages taken at the first
+// boot): the caller's may go away.
 constinit MachineConfig kept_config{};
 
 struct KeptNames {
@@ -40,8 +40,12 @@ struct KeptEnvironment {
     const char* environment[ENVIRONMENT_ENTRIES + 1];
 };
 
-constinit KeptNames kept_names{};
-constinit KeptEnvironment kept{};
+struct Kept {
+    KeptNames names;
+    KeptEnvironment environment;
+};
+
+Kept* kept = nullptr;
 
 // Copies `text` into `into` (cut to fit); returns the copy, or null for null.
 const char* keep_text(char* into, size_t size, const char* text) {
@@ -59,20 +63,22 @@ const char* const* keep_environment(const char* const* texts) {
     for (; *texts != nullptr && count < ENVIRONMENT_ENTRIES; ++texts) {
         const size_t length = std::strlen(*texts) + 1;
         if (used + length > ENVIRONMENT_TEXT_SIZE) break;
-        std::memcpy(kept.environment_text + used, *texts, length);
-        kept.environment[count++] = kept.environment_text + used;
+        std::memcpy(kept->environment.environment_text + used, *texts, length);
+        kept->environment.environment[count++] = kept->environment.environment_text + used;
         used += length;
     }
-    kept.environment[count] = nullptr;
-    return kept.environment;
+    kept->environment.environment[count] = nullptr;
+    return kept->environment.environment;
 }
 
 void keep_config(const MachineConfig& config) {
+    if (kept == nullptr) kept = static_cast<Kept*>(host_pages(sizeof(Kept), "no host memory for the machine's configuration"));
+    KeptNames& names = kept->names;
     kept_config = config;
-    kept_config.machine_name = keep_text(kept_names.machine_name, MACHINE_NAME_SIZE, config.machine_name);
+    kept_config.machine_name = keep_text(names.machine_name, MACHINE_NAME_SIZE, config.machine_name);
     if (config.drive_root != nullptr && std::strlen(config.drive_root) >= PATH_MAX) fatal("a drive root path too long");
-    kept_config.drive_root = keep_text(kept_names.drive_root, PATH_MAX, config.drive_root);
-    kept_config.program_path = keep_text(kept_names.program_path, PROGRAM_PATH_SIZE, config.program_path);
+    kept_config.drive_root = keep_text(names.drive_root, PATH_MAX, config.drive_root);
+    kept_config.program_path = keep_text(names.program_path, PROGRAM_PATH_SIZE, config.program_path);
     kept_config.environment = keep_environment(config.environment);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/pc/memory.h"
 
 namespace rig::emulated {
@@ -32,9 +33,10 @@ constexpr uint16_t FLAGS_AT_BOOT = INTERRUPT_ENABLE | 0x0002;
 uint16_t flags_now = FLAGS_AT_BOOT;
 platform::Registers registers_now{};
 
-constinit Raise raises[RAISES_KEPT] = {};
+// On host pages taken when raises are first kept; `keeping` is them while they are kept.
+Raise* raises = nullptr;
+Raise* keeping = nullptr;
 uint32_t raises_seen = 0;
-bool keeping_raises = true;
 
 FarPtr install(const Routine& routine) {
     if (routine_count == MAX_ROUTINES) fatal("too many native routines");
@@ -137,16 +139,19 @@ const platform::Registers& current_registers() { return registers_now; }
 void set_current_registers(const platform::Registers& registers) { registers_now = registers; }
 
 void note_raise(uint8_t vector, const platform::Registers& in) {
-    if (keeping_raises && raises_seen < RAISES_KEPT) raises[raises_seen] = {vector, in};
+    if (keeping != nullptr && raises_seen < RAISES_KEPT) keeping[raises_seen] = {vector, in};
     ++raises_seen;
 }
 
-void keep_raises(bool keep) { keeping_raises = keep; }
+void keep_raises(bool keep) {
+    if (keep && raises == nullptr) raises = static_cast<Raise*>(host_pages(RAISES_KEPT * sizeof(Raise), "no host memory for the raises kept"));
+    keeping = keep ? raises : nullptr;
+}
 void clear_raises() { raises_seen = 0; }
 uint32_t raise_count() { return raises_seen; }
 const Raise& raise_at(uint32_t index) {
-    if (!keeping_raises || index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
-    return raises[index];
+    if (keeping == nullptr || index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
+    return keeping[index];
 }
 
 }  // namespace rig::emulated
