@@ -1,8 +1,9 @@
 // The C library's allocations in the static command, each on host pages of its own. The
 // library's start-up asks for a few hundred bytes, and its own allocator would take a heap
 // of 132 KiB for them; refused that under a small address-space limit, its start-up dies
-// by SIGSEGV before any code of ours runs. Here each block costs a page, and a refusal is
-// an ordinary null that the PC's own requests answer with a message and a status. (Linked
+// by SIGSEGV before any code of ours runs. Here a block is taken from host pages of its own
+// (the start-up's first few from one page), and a refusal is an ordinary null; the PC's own
+// requests for memory come after and stop with a message and a status. (Linked
 // into the static rigerr alone, as the C library allows a static program to replace
 // malloc, free, calloc and realloc; nothing of ours allocates.)
 #include <cerrno>
@@ -14,16 +15,30 @@
 namespace {
 
 constexpr size_t PAGE = 4096;
+constexpr size_t HEADER = 16;  // a Block, and malloc's alignment kept
 
-// Just before the block: the pages it lies on.
-struct Pages {
-    void* base;
-    size_t size;
+// Just before each block: its pages (null for a block on the first page) and its room.
+struct Block {
+    void* pages;
+    size_t room;
 };
-constexpr size_t HEADER = 16;  // a Pages, and malloc's alignment kept
-static_assert(sizeof(Pages) <= HEADER);
+static_assert(sizeof(Block) <= HEADER);
 
-Pages& pages_of(void* block) { return *reinterpret_cast<Pages*>(static_cast<char*>(block) - sizeof(Pages)); }
+Block& block_of(void* block) { return *reinterpret_cast<Block*>(static_cast<char*>(block) - sizeof(Block)); }
+
+// The start-up's few small blocks come from one page of the program's own, without a call to
+// the host; a block freed there is not taken again.
+alignas(HEADER) char first_page[PAGE];
+size_t first_page_used = 0;
+
+void* from_first_page(size_t size) {
+    const size_t rounded = (size + HEADER - 1) & ~(HEADER - 1);
+    if (HEADER + rounded > PAGE - first_page_used) return nullptr;
+    void* block = first_page + first_page_used + HEADER;
+    first_page_used += HEADER + rounded;
+    block_of(block) = {nullptr, rounded};
+    return block;
+}
 
 // `size` bytes aligned to `alignment` (a power of two no larger than a page), zero.
 void* take(size_t size, size_t alignment) {
@@ -32,18 +47,18 @@ void* take(size_t size, size_t alignment) {
         errno = ENOMEM;
         return nullptr;
     }
-    const size_t total = offset + size;
-    void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) {
+    if (alignment == HEADER) {
+        if (void* block = from_first_page(size)) return block;
+    }
+    void* pages = mmap(nullptr, offset + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
         errno = ENOMEM;
         return nullptr;
     }
-    void* block = static_cast<char*>(base) + offset;
-    pages_of(block) = {base, total};
+    void* block = static_cast<char*>(pages) + offset;
+    block_of(block) = {pages, size};
     return block;
 }
-
-size_t room(void* block) { return pages_of(block).size - static_cast<size_t>(static_cast<char*>(block) - static_cast<char*>(pages_of(block).base)); }
 
 bool valid_alignment(size_t alignment) { return alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= PAGE; }
 
@@ -55,8 +70,9 @@ void* malloc(size_t size) { return take(size, HEADER); }
 
 void free(void* block) {
     if (block == nullptr) return;
-    const Pages pages = pages_of(block);
-    munmap(pages.base, pages.size);
+    const Block kept = block_of(block);
+    if (kept.pages == nullptr) return;
+    munmap(kept.pages, static_cast<size_t>(static_cast<char*>(block) - static_cast<char*>(kept.pages)) + kept.room);
 }
 
 void* calloc(size_t count, size_t size) {
@@ -65,12 +81,12 @@ void* calloc(size_t count, size_t size) {
         errno = ENOMEM;
         return nullptr;
     }
-    return take(total, HEADER);  // fresh pages are zero
+    return take(total, HEADER);  // fresh pages are zero, and the first page's blocks are never reused
 }
 
 void* realloc(void* block, size_t size) {
     if (block == nullptr) return malloc(size);
-    const size_t had = room(block);
+    const size_t had = block_of(block).room;
     if (size <= had) return block;
     void* moved = malloc(size);
     if (moved == nullptr) return nullptr;
@@ -97,6 +113,6 @@ int posix_memalign(void** block, size_t alignment, size_t size) {
     return 0;
 }
 
-size_t malloc_usable_size(void* block) { return block == nullptr ? 0 : room(block); }
+size_t malloc_usable_size(void* block) { return block == nullptr ? 0 : block_of(block).room; }
 
 }  // extern "C"
