@@ -58,9 +58,9 @@ struct [[gnu::visibility("hidden")]] NearTextEntry {
     static uint16_t copy_in() {
         // The size word and the text, as the room holds them. Hidden, the entry is a symbol
         // the assembler may name even in position-independent code.
-        asm(".ifndef %p0.room\n\t"
-            ".pushsection rig_room.%p0,\"awG\",@nobits,%p0.room,comdat\n"
-            "%p0.room:\n\t"
+        asm(".ifndef %c0.room\n\t"
+            ".pushsection rig_room.%c0,\"awG\",@nobits,%c0.room,comdat\n"
+            "%c0.room:\n\t"
             ".skip %c1\n\t"
             ".popsection\n\t"
             ".endif"

@@ -15,7 +15,7 @@
 #                 shared library called from C, a program started by the dynamic loader,
 #                 one with its own SIGSEGV and SIGBUS handlers that formats a text running
 #                 past FFFFh, one with 2,000 constant format texts, and texts that
-#                 overflow the data segment refused at the link
+#                 overflow the data segment refused at the link (g++ and clang++)
 set -u
 step=$1 build=$(realpath -m "$2") prefix=$(realpath -m "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -297,13 +297,15 @@ SOURCE
       printf '    rig::format_string(out.data(), "%%U\\n"_fmt, static_cast<uint16_t>(texts_1_30() + again_1_30()));\n'
       printf '    rig::dos_write_string(1, out.data());\n}\n'
     } >"$work/room.cpp"
-    for mode in "" "-flto" "-fuse-ld=lld"; do
-        g++ -O1 $mode $cflags -o "$work/room" "$work"/room.cpp "$work"/room_[ab].cpp $libs 2>"$work/log" ||
-            { cat "$work/log" >&2; fail "30 texts of 1,500 bytes in two files did not link${mode:+ with $mode}"; }
+    for mode in "" "-flto" "-fuse-ld=lld" "clang++ -fuse-ld=lld" "clang++ -flto -fuse-ld=lld"; do
+        compiler=g++
+        case $mode in clang++*) compiler=clang++ mode=${mode#clang++ } ;; esac
+        $compiler -O1 $mode $cflags -o "$work/room" "$work"/room.cpp "$work"/room_[ab].cpp $libs 2>"$work/log" ||
+            { cat "$work/log" >&2; fail "30 texts of 1,500 bytes in two files did not link with $compiler $mode"; }
         # The fourth byte of each text is its number's last digit: 3 x (0+1+...+9) and 30 x '0', in two files.
-        [ "$("$work/room")" = "$(( (3 * 45 + 30 * 48) * 2 ))" ] || fail "the texts kept in the room printed '$("$work/room")'${mode:+ with $mode}"
-        if g++ -O1 $mode $cflags -o "$work/over" "$work"/room.cpp "$work"/room_[abc].cpp $libs 2>"$work/log"; then
-            fail "50 texts of 1,500 bytes linked${mode:+ with $mode}, past the 64 KiB data segment"
+        [ "$("$work/room")" = "$(( (3 * 45 + 30 * 48) * 2 ))" ] || fail "the texts kept in the room printed '$("$work/room")' with $compiler $mode"
+        if $compiler -O1 $mode $cflags -o "$work/over" "$work"/room.cpp "$work"/room_[abc].cpp $libs 2>"$work/log"; then
+            fail "50 texts of 1,500 bytes linked with $compiler $mode, past the 64 KiB data segment"
         fi
         grep -q "does not fit the 64 KiB data segment" "$work/log" || { cat "$work/log" >&2; fail "the overflowing texts failed to link without the data segment's message"; }
     done
