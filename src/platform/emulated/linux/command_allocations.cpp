@@ -6,6 +6,7 @@
 // requests for memory come after and stop with a message and a status. (Linked
 // into the static rigerr alone, as the C library allows a static program to replace
 // malloc, free, calloc and realloc; nothing of ours allocates.)
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -29,13 +30,15 @@ Block& block_of(void* block) { return *reinterpret_cast<Block*>(static_cast<char
 // The start-up's few small blocks come from one page of the program's own, without a call to
 // the host; a block freed there is not taken again.
 alignas(HEADER) char first_page[PAGE];
-size_t first_page_used = 0;
+std::atomic<size_t> first_page_used{0};  // a thread of the C library's may ask at once
 
 void* from_first_page(size_t size) {
     const size_t rounded = (size + HEADER - 1) & ~(HEADER - 1);
-    if (HEADER + rounded > PAGE - first_page_used) return nullptr;
-    void* block = first_page + first_page_used + HEADER;
-    first_page_used += HEADER + rounded;
+    size_t at = first_page_used.load(std::memory_order_relaxed);
+    do {
+        if (HEADER + rounded > PAGE - at) return nullptr;
+    } while (!first_page_used.compare_exchange_weak(at, at + HEADER + rounded, std::memory_order_relaxed));
+    void* block = first_page + at + HEADER;
     block_of(block) = {nullptr, rounded};
     return block;
 }
