@@ -304,8 +304,8 @@ void read_handle(Cpu& cpu) {
     const OpenFile* file = quick_file(cpu.regs.bx);
     if (file == nullptr || !file->readable || locks_due(*file)) return read_any(cpu);
     const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
-    uint16_t got = 0;
-    if (read_fresh(*file->cache, into, cpu.regs.cx, got)) return succeed_with(cpu, got);
+    const int32_t got = read_fresh(*file->cache, into, cpu.regs.cx);
+    if (got >= 0) return succeed_with(cpu, static_cast<uint16_t>(got));
     read_from_host(cpu, *file, into, cpu.regs.cx);
 }
 
