@@ -141,9 +141,11 @@ bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
     });
 }
 
-// A copy whose bytes run past the end of the segment goes on at its offset 0. Not inlined:
-// every cached read would otherwise set up its frame.
-[[gnu::noinline]] bool copy_across_wrap(FarPtr into, const uint8_t* from, uint32_t count) {
+// A copy in more than one piece: its bytes run past the end of the segment and go on at its
+// offset 0, or cross an end of the window. Not inlined: every cached read would otherwise
+// set up its frame.
+[[gnu::noinline]] bool copy_in_pieces(FarPtr into, const uint8_t* from, uint32_t count) {
+    if (into.offset + count <= SEGMENT_SIZE) return copy_in_runs(into.linear(), from, count);
     const uint32_t first = SEGMENT_SIZE - into.offset;
     return copy_in_runs(into.linear(), from, first) &&
            copy_in_runs(make_far(into.segment, 0).linear(), from + first, count - first);
@@ -151,13 +153,13 @@ bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
 
 // Copies from the mapping into the segment; false when the file was cut under the copy.
 bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
-    if (into.offset + count > SEGMENT_SIZE) return copy_across_wrap(into, from, count);
-    return copy_in_runs(into.linear(), from, count);
+    if (uint8_t* to = contiguous(into, count)) return rig_copy_mapped(to, from, count) == 0;
+    return copy_in_pieces(into, from, count);
 }
 
-bool cut_under_copy(FileCache& cache) {
+int32_t cut_under_copy(FileCache& cache) {
     unmap(cache);
-    return false;
+    return -1;
 }
 
 }  // namespace
@@ -181,13 +183,12 @@ bool cached_position(const FileCache& cache, uint32_t& position) {
 
 bool fresh(const FileCache& cache) { return cache.watch >= 0 && !cache.stale.load(); }
 
-bool read_fresh(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got) {
+int32_t read_fresh(FileCache& cache, FarPtr into, uint16_t count) {
     const uint32_t left = cache.position < cache.size ? cache.size - cache.position : 0;
     const uint32_t n = count < left ? count : left;
     if (!guarded_copy(into, cache.bytes + cache.position, n)) return cut_under_copy(cache);
     cache.position += n;
-    got = static_cast<uint16_t>(n);
-    return true;
+    return static_cast<int32_t>(n);
 }
 
 uint32_t seek_fresh(FileCache& cache, uint8_t mode, uint32_t offset) {
@@ -197,7 +198,10 @@ uint32_t seek_fresh(FileCache& cache, uint8_t mode, uint32_t offset) {
 }
 
 bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got) {
-    return serving(cache) && read_fresh(cache, into, count, got);
+    if (!serving(cache)) return false;
+    const int32_t n = read_fresh(cache, into, count);
+    got = static_cast<uint16_t>(n);
+    return n >= 0;
 }
 
 bool cached_seek(FileCache& cache, uint8_t mode, uint32_t offset, uint32_t& position) {

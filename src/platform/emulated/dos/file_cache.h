@@ -29,9 +29,9 @@ bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got);
 // then takes read_fresh or seek_fresh, which make no host call; the calls above do the rest.
 bool fresh(const FileCache& cache);
 
-// cached_read of a fresh cache. False only when the file was cut under the copy: the
-// mapping is then given up and the caller reads from the host.
-bool read_fresh(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got);
+// cached_read of a fresh cache: the bytes read, or -1 only when the file was cut under the
+// copy: the mapping is then given up and the caller reads from the host.
+int32_t read_fresh(FileCache& cache, FarPtr into, uint16_t count);
 
 // cached_seek of a fresh cache: the new position.
 uint32_t seek_fresh(FileCache& cache, uint8_t mode, uint32_t offset);

@@ -303,10 +303,11 @@ void answer_position(Cpu& cpu, uint32_t position) {
 void read_handle(Cpu& cpu) {
     const OpenFile* file = quick_file(cpu.regs.bx);
     if (file == nullptr || !file->readable || locks_due(*file)) return read_any(cpu);
-    const FarPtr into = make_far(cpu.regs.ds, cpu.regs.dx);
-    uint16_t got = 0;
-    if (read_fresh(*file->cache, into, cpu.regs.cx, got)) return succeed_with(cpu, got);
-    read_from_host(cpu, *file, into, cpu.regs.cx);
+    const int32_t got = read_fresh(*file->cache, make_far(cpu.regs.ds, cpu.regs.dx), cpu.regs.cx);
+    // The file was cut under the copy and its mapping given up: the general way reads it
+    // from the host.
+    if (got < 0) return read_any(cpu);
+    succeed_with(cpu, static_cast<uint16_t>(got));
 }
 
 void write_handle(Cpu& cpu) {

@@ -118,15 +118,27 @@ void set_every_vector(FarPtr handler) {
     }
 }
 
-void run_handler(FarPtr address, Cpu& cpu) {
-    uint8_t split[4];
-    const uint8_t* marker = contiguous(address, sizeof split);
-    if (marker == nullptr) {
-        copy_out(split, address, sizeof split);
-        marker = split;
+namespace {
+
+// The four bytes at `address`. The markers lie in the ROM area, where no data segment is
+// ever shown, so there they are read straight from the memory.
+uint32_t marker_at(FarPtr address) {
+    const uint32_t linear = address.linear();
+    uint8_t bytes[4];
+    if (linear >= ROM_START && linear <= MEMORY_SIZE - sizeof bytes && address.offset <= SEGMENT_SIZE - sizeof bytes) {
+        std::memcpy(bytes, memory_layout::memory + linear, sizeof bytes);
+    } else {
+        copy_out(bytes, address, sizeof bytes);
     }
-    if (marker[0] != MARKER_0 || marker[1] != MARKER_1) return;
-    const uint16_t number = word_at(marker + 2);
+    return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24));
+}
+
+}  // namespace
+
+void run_handler(FarPtr address, Cpu& cpu) {
+    const uint32_t marker = marker_at(address);
+    if ((marker & 0xFFFF) != (MARKER_0 | (MARKER_1 << 8))) return;
+    const auto number = static_cast<uint16_t>(marker >> 16);
     if (number >= routine_count) return;
     const Routine& routine = routines[number];
     if (routine.resident != nullptr) return run_resident(routine, cpu);

@@ -1,5 +1,9 @@
 // The seam's raise on the emulated PC: the vector read from the table on every raise, and
-// whatever it points at run as the handler.
+// whatever it points at run as the handler. The register block's raise is here as well, in
+// one unit with the handlers it reaches: from the block's inputs to its outputs the
+// registers are copied once each way, with no register image in between. The block itself
+// is the system's, in the data segment as ever.
+#include "dos/register_block.h"
 #include "platform/emulated/pc/cpu.h"
 #include "platform/emulated/pc/vectors.h"
 #include "platform/platform.h"
@@ -15,16 +19,23 @@ Registers word_by_word(const Registers& registers) {
     return {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es};
 }
 
+// Runs the handler of `vector` on `cpu`, which holds the registers it is raised with; the
+// flags and registers it leaves are the processor's, and the registers are returned.
+Registers raise(uint8_t vector, emulated::Cpu& cpu) {
+    using namespace emulated;
+    note_raise(vector, cpu.regs);
+    run_handler(get_vector(vector), cpu);
+    set_current_flags(cpu.flags);
+    const Registers out = word_by_word(cpu.regs);
+    set_current_registers(out);
+    return out;
+}
+
 }  // namespace
 
 void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
-    using namespace emulated;
-    note_raise(vector, in);
-    Cpu cpu{word_by_word(in), current_flags()};
-    run_handler(get_vector(vector), cpu);
-    set_current_flags(cpu.flags);
-    out = word_by_word(cpu.regs);
-    set_current_registers(out);
+    emulated::Cpu cpu{word_by_word(in), emulated::current_flags()};
+    out = raise(vector, cpu);
     flags = cpu.flags;
 }
 
@@ -40,3 +51,26 @@ uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag) {
 }
 
 }  // namespace rig::platform
+
+namespace rig {
+
+uint16_t call_interrupt(uint16_t number) {
+    // Read word by word, as the caller has just stored some of the inputs one by one.
+    const volatile RegisterBlock& block = sys_regs;
+    emulated::Cpu cpu{{block.ax_in, block.bx_in, block.cx_in, block.dx_in, block.si_in, block.di_in, block.ds_in,
+                       block.es_in},
+                      emulated::current_flags()};
+    const platform::Registers out = platform::raise(low_byte(number), cpu);
+    sys_regs.ax_out = out.ax;
+    sys_regs.bx_out = out.bx;
+    sys_regs.cx_out = out.cx;
+    sys_regs.dx_out = out.dx;
+    sys_regs.si_out = out.si;
+    sys_regs.di_out = out.di;
+    sys_regs.ds_out = out.ds;
+    sys_regs.es_out = out.es;
+    sys_regs.flags_out = cpu.flags;
+    return out.ax;
+}
+
+}  // namespace rig
