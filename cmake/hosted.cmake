@@ -107,8 +107,6 @@ endfunction()
 set(RIG_START_SOURCES ${RIG_SYSTEM_SOURCES})
 list(FILTER RIG_START_SOURCES INCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
 list(FILTER RIG_SYSTEM_SOURCES EXCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
-# The emulated PC's seam raises from the register block itself (seam/interrupt.cpp).
-list(FILTER RIG_SYSTEM_SOURCES EXCLUDE REGEX "/dos/call_interrupt\\.cpp$")
 rig_near_object(rig_system ${RIG_SYSTEM_SOURCES})
 rig_host_object(rig_pc ${RIG_EMULATED_SOURCES})
 rig_near_object(rig_start ${RIG_START_SOURCES})

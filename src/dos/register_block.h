@@ -30,7 +30,8 @@ constexpr uint16_t with_high_byte(uint16_t word, uint8_t high) {
     return static_cast<uint16_t>((word & 0x00FFu) | (high << 8));
 }
 
-// Raises interrupt `number` (its low 8 bits) with sys_regs; returns ax_out.
+// Raises interrupt `number` (its low 8 bits) with sys_regs; returns ax_out. The platform's
+// (realmode/interrupt.cpp, or the emulated PC's seam, which raises from the block itself).
 uint16_t call_interrupt(uint16_t number);
 
 // Interrupt 62h with AH = 62h and the rest of the block as earlier calls left it.
