@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "emulated_calls.h"
+#include "lock_and_cache_signals.h"
 #include "machine.h"
 
 namespace rig::test {
@@ -90,11 +92,75 @@ TEST_F(CachedFile, PositionsStayTheFiles) {
     EXPECT_EQ(dos_seek(handle_, 1, 0).dx_ax(), 9u);
 }
 
+// A forked copy of a process whose file is mapped hears of another process's append by a
+// watch of its own, and the parent still hears of it by its own.
+TEST_F(CachedFile, ACopyAndItsParentBothHearOfAnAppend) {
+    const std::string path = machine_.host_path("DATA.TXT");
+    in_another_process([&] {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << "AB";
+            std::_Exit(0);
+        }
+        std::string bytes;
+        const bool waited = waitpid(writer, nullptr, 0) == writer;
+        return waited && !dos_read_bytes(handle_, 20, bytes).carry && bytes == "23456789AB";
+    });
+    EXPECT_EQ(read_from(handle_, 20), "23456789AB");
+}
+
+// Another process's events outnumber what the completion queue holds before DOS takes
+// any: the poll that the host ended then is armed again, and later news still comes.
+TEST_F(CachedFile, HearsOnAfterAFloodOfNews) {
+    const std::string path = machine_.host_path("DATA.TXT");
+    in_another_process([&] {
+        const int fd = open(path.c_str(), O_WRONLY);
+        bool done = fd >= 0;
+        // A write and a change of mode queue unlike events, each heard apart.
+        for (int i = 0; i < 400 && done; ++i) done = pwrite(fd, "2", 1, 2) == 1 && fchmod(fd, i % 2 ? 0644 : 0640) == 0;
+        return done && pwrite(fd, "!", 1, 10) == 1;
+    });
+    EXPECT_EQ(read_from(handle_, 20), "23456789!");
+    in_another_process([&] {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "?";
+        return true;
+    });
+    EXPECT_EQ(read_from(handle_, 20), "?");
+}
+
+// The program takes the real-time signals for itself after its file was mapped: another
+// process's append and cut still reach every read.
+class CachedFileNews : public CachedFile, public testing::WithParamInterface<ProgramSignals> {};
+
+TEST_P(CachedFileNews, ReachesReadsWhateverTheProgramDoesWithSignals) {
+    if (!news_by_ring()) GTEST_SKIP() << "the news comes by signals, which the program takes";
+    const std::string path = machine_.host_path("DATA.TXT");
+    const ProgramTakesSignals taken(GetParam());
+    in_another_process([&] {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "AB";
+        return true;
+    });
+    EXPECT_EQ(read_from(handle_, 20), "23456789AB");
+    in_another_process([&] { return truncate(path.c_str(), 4) == 0; });
+    EXPECT_EQ(dos_seek(handle_, 2, 0).dx_ax(), 4u) << "the end is the cut";
+    dos_seek(handle_, 0, 1);
+    EXPECT_EQ(read_from(handle_, 20), "123");
+}
+
+INSTANTIATE_TEST_SUITE_P(News, CachedFileNews,
+                         testing::Values(ProgramSignals::own_handlers, ProgramSignals::held_back),
+                         [](const testing::TestParamInfo<ProgramSignals>& info) {
+                             return program_signals_name(info.param);
+                         });
+
 // A cut that the mapping has not heard of yet, as when another process cuts the file while
-// a read copies from it: every real-time signal (the watch's among them) is held back, so
-// the copies themselves meet the pages past the new end. Each read then gives what the
-// file holds, from the host; the process lives on.
-TEST(CachedFileCut, UnderACopyTheReadGivesWhatTheFileHolds) {
+// a read copies from it: the copies themselves meet the pages past the new end. Each read
+// then gives what the file holds, from the host; the process lives on. The ring's news
+// comes before the next read whatever the program does, so to keep the news back the
+// steps run in a copy whose news comes by signals, every real-time signal held: 0 when
+// all went as they should, else the step that did not.
+int cut_under_a_copy() {
+    emulated::refuse_news_ring();
     TestMachine machine;
     const std::string path = machine.host_path("PAGES.TXT");
     std::string text(3 * 4096, '\0');
@@ -102,23 +168,34 @@ TEST(CachedFileCut, UnderACopyTheReadGivesWhatTheFileHolds) {
     std::ofstream(path, std::ios::binary) << text;
     const uint16_t early = dos_open("PAGES.TXT", 0).ax();
     const uint16_t late = dos_open("PAGES.TXT", 0).ax();
-    ASSERT_EQ(read_from(early, 2), "ab") << "the first read maps the file";
-    ASSERT_EQ(read_from(late, 2), "ab");
+    std::string bytes;
+    dos_read_bytes(early, 2, bytes);
+    if (bytes != "ab") return 1;  // the first read maps the file
+    dos_read_bytes(late, 2, bytes);
+    if (bytes != "ab") return 2;
+    {
+        const ProgramTakesSignals held(ProgramSignals::held_back);
+        const pid_t cutter = fork();
+        if (cutter == 0) std::_Exit(truncate(path.c_str(), 4096) == 0 ? 0 : 1);
+        int status = -1;
+        if (waitpid(cutter, &status, 0) != cutter || status != 0) return 3;
+        dos_seek(early, 0, 4000);
+        if (dos_read_bytes(early, 200, bytes).carry || bytes != text.substr(4000, 96)) return 4;  // met in page 2
+        if (dos_seek(early, 1, 0).dx_ax() != 4096u) return 5;
+        dos_seek(late, 0, 9000);
+        if (dos_read_bytes(late, 20, bytes).carry || !bytes.empty()) return 6;  // wholly past the cut
+        if (dos_seek(late, 1, 0).dx_ax() != 9000u) return 7;
+    }
+    return dos_seek(late, 2, 0).dx_ax() == 4096u ? 0 : 8;  // the end is the cut
+}
 
-    sigset_t realtime;
-    sigset_t before;
-    sigemptyset(&realtime);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&realtime, s);
-    pthread_sigmask(SIG_BLOCK, &realtime, &before);
-    in_another_process([&] { return truncate(path.c_str(), 4096) == 0; });
-    dos_seek(early, 0, 4000);
-    EXPECT_EQ(read_from(early, 200), text.substr(4000, 96)) << "the cut met in the copy's second page";
-    EXPECT_EQ(dos_seek(early, 1, 0).dx_ax(), 4096u);
-    dos_seek(late, 0, 9000);
-    EXPECT_EQ(read_from(late, 20), "") << "a read wholly past the cut";
-    EXPECT_EQ(dos_seek(late, 1, 0).dx_ax(), 9000u);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    EXPECT_EQ(dos_seek(late, 2, 0).dx_ax(), 4096u) << "the end is the cut";
+TEST(CachedFileCut, UnderACopyTheReadGivesWhatTheFileHolds) {
+    const pid_t copy = fork();
+    if (copy == 0) std::_Exit(cut_under_a_copy());
+    int status = -1;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }
 
 }  // namespace
