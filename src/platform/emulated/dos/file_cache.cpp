@@ -187,7 +187,10 @@ bool serving_after_change(FileCache& cache) {
 }
 
 // True when the mapping may serve now.
-bool serving(FileCache& cache) { return fresh(cache) || serving_after_change(cache); }
+bool serving(FileCache& cache) {
+    take_news();
+    return fresh(cache) || serving_after_change(cache);
+}
 
 // One copy per run of host memory from `linear`; false when the file was cut under one.
 bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
@@ -235,10 +238,7 @@ bool cached_position(const FileCache& cache, uint32_t& position) {
     return true;
 }
 
-bool fresh(const FileCache& cache) {
-    take_news();
-    return cache.watch >= 0 && !cache.stale.load();
-}
+bool fresh(const FileCache& cache) { return cache.watch >= 0 && !cache.stale.load(); }
 
 bool read_fresh(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got) {
     const uint32_t left = cache.position < cache.size ? cache.size - cache.position : 0;

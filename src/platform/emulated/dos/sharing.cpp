@@ -165,10 +165,7 @@ void end_lock_watch(const OpenFile& file) {
     inotify_rm_watch(instance.load(), wd);
 }
 
-bool locks_due(const OpenFile& file) {
-    take_news();
-    return file.locks->due.load();
-}
+bool locks_due(const OpenFile& file) { return file.locks->due.load(); }
 
 uint16_t region_check(const OpenFile& file, uint16_t count) {
     if (file.kind != HostKind::file || count == 0) return 0;
