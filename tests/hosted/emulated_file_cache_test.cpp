@@ -110,16 +110,32 @@ TEST_F(CachedFile, ACopyAndItsParentBothHearOfAnAppend) {
 }
 
 // Another process's events outnumber what the completion queue holds before DOS takes
-// any: the poll that the host ended then is armed again, and later news still comes.
+// any: the poll that the host ended then is armed again, and later news still comes. The
+// writer waits for this process after each event, so that each is a completion of its own
+// (the host folds the events of one wait into one).
 TEST_F(CachedFile, HearsOnAfterAFloodOfNews) {
     const std::string path = machine_.host_path("DATA.TXT");
-    in_another_process([&] {
+    int told[2];
+    int heard[2];
+    ASSERT_EQ(pipe(told), 0);
+    ASSERT_EQ(pipe(heard), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
         const int fd = open(path.c_str(), O_WRONLY);
-        bool done = fd >= 0;
-        // A write and a change of mode queue unlike events, each heard apart.
-        for (int i = 0; i < 400 && done; ++i) done = pwrite(fd, "2", 1, 2) == 1 && fchmod(fd, i % 2 ? 0644 : 0640) == 0;
-        return done && pwrite(fd, "!", 1, 10) == 1;
-    });
+        char byte = 'e';
+        // A write and a change of mode queue unlike events, which the host does not fold.
+        for (int i = 0; i < 400; ++i) {
+            const bool done = i % 2 == 0 ? pwrite(fd, "2", 1, 2) == 1 : fchmod(fd, i % 4 == 1 ? 0640 : 0644) == 0;
+            if (!done || write(told[1], &byte, 1) != 1 || read(heard[0], &byte, 1) != 1) std::_Exit(1);
+        }
+        std::_Exit(pwrite(fd, "!", 1, 10) == 1 ? 0 : 1);
+    }
+    char byte = 0;
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(read(told[0], &byte, 1) == 1 && write(heard[1], &byte, 1) == 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_EQ(status, 0);
+    for (int fd : {told[0], told[1], heard[0], heard[1]}) close(fd);
     EXPECT_EQ(read_from(handle_, 20), "23456789!");
     in_another_process([&] {
         std::ofstream(path, std::ios::binary | std::ios::app) << "?";

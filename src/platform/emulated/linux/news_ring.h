@@ -44,10 +44,13 @@ extern NewsTail news_tail;
 
 void take_news_now();
 
-// Gives each watcher what came since the last call. Without a ring the tail is our own
-// word, equal to the head.
+// Whether news came that nobody took yet. Without a ring the tail is our own word, equal
+// to the head.
+inline bool news_waiting() { return __atomic_load_n(news_tail.tail, __ATOMIC_ACQUIRE) != news_tail.head; }
+
+// Gives each watcher what came since the last call.
 inline void take_news() {
-    if (__atomic_load_n(news_tail.tail, __ATOMIC_ACQUIRE) != news_tail.head) [[unlikely]] take_news_now();
+    if (news_waiting()) [[unlikely]] take_news_now();
 }
 
 }  // namespace rig::emulated
