@@ -58,7 +58,7 @@ uint64_t user_data_of(int fd, uint8_t listener, uint32_t token) {
     return (uint64_t{static_cast<uint32_t>(fd)} << 32) | (uint64_t{listener} << 24) | (token & NEWS_TOKEN_MASK);
 }
 
-int enter(uint32_t submit, uint32_t wait, unsigned flags) {
+int enter(uint32_t submit, uint32_t wait, uint32_t flags) {
     long done = -1;
     do {
         done = syscall(SYS_io_uring_enter, ring.fd, submit, wait, flags, nullptr, 0);
