@@ -3,11 +3,18 @@
 // to it, appends to it or cuts it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +175,55 @@ INSTANTIATE_TEST_SUITE_P(News, CachedFileNews,
                          [](const testing::TestParamInfo<ProgramSignals>& info) {
                              return program_signals_name(info.param);
                          });
+
+// Where a seccomp filter or an older kernel refuses io_uring, the news comes by signals:
+// the mapping still hears of another process's append. In a copy of its own, whose filter
+// ends with it: 0 when all went as it should, else the step that did not.
+int refuse(long call, int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
+int heard_without_a_ring(int error) {
+    if (refuse(SYS_io_uring_setup, error) != 0) return 77;
+    TestMachine machine;
+    const std::string path = machine.host_path("DATA.TXT");
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    const uint16_t handle = dos_open("DATA.TXT", 0).ax();
+    std::string bytes;
+    if (dos_read_bytes(handle, 2, bytes).carry || bytes != "01") return 1;  // the first read maps the file
+    if (emulated::news_ring_ready()) return 2;
+    const pid_t writer = fork();
+    if (writer == 0) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "AB";
+        std::_Exit(0);
+    }
+    if (waitpid(writer, nullptr, 0) != writer) return 3;
+    return !dos_read_bytes(handle, 20, bytes).carry && bytes == "23456789AB" ? 0 : 4;
+}
+
+class RefusedRing : public testing::TestWithParam<int> {};
+
+TEST_P(RefusedRing, TheNewsComesBySignals) {
+    const pid_t copy = fork();
+    if (copy == 0) std::_Exit(heard_without_a_ring(GetParam()));
+    int status = -1;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(News, RefusedRing, testing::Values(ENOSYS, EPERM), [](const testing::TestParamInfo<int>& info) {
+    return std::string(info.param == ENOSYS ? "no_io_uring" : "refused_by_a_filter");
+});
 
 // A cut that the mapping has not heard of yet, as when another process cuts the file while
 // a read copies from it: the copies themselves meet the pages past the new end. Each read
