@@ -221,9 +221,10 @@ TEST_P(RefusedRing, TheNewsComesBySignals) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }
 
-INSTANTIATE_TEST_SUITE_P(News, RefusedRing, testing::Values(ENOSYS, EPERM), [](const testing::TestParamInfo<int>& info) {
-    return std::string(info.param == ENOSYS ? "no_io_uring" : "refused_by_a_filter");
-});
+INSTANTIATE_TEST_SUITE_P(News, RefusedRing, testing::Values(ENOSYS, EPERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == ENOSYS ? "no_io_uring" : "refused_by_a_filter");
+                         });
 
 // A cut that the mapping has not heard of yet, as when another process cuts the file while
 // a read copies from it: the copies themselves meet the pages past the new end. Each read

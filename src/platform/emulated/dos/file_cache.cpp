@@ -74,8 +74,9 @@ bool on_news(uint32_t token, bool lost) {
 bool arm(FileCache& cache) {
     cache.token = (static_cast<uint32_t>(&cache - caches) | (++watches_made << SLOT_BITS)) & NEWS_TOKEN_MASK;
     if (news_ring_ready()) return listen_for_news(cache.watch, CACHE_NEWS, cache.token);
-    return take_watch_signals(watch_signal(), on_event, all_stale) && fcntl(cache.watch, F_SETSIG, watch_signal()) == 0 &&
-           fcntl(cache.watch, F_SETOWN, getpid()) == 0 && fcntl(cache.watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
+    return take_watch_signals(watch_signal(), on_event, all_stale) &&
+           fcntl(cache.watch, F_SETSIG, watch_signal()) == 0 && fcntl(cache.watch, F_SETOWN, getpid()) == 0 &&
+           fcntl(cache.watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
 }
 
 // A new inotify descriptor watching the cache's file, or -1.
@@ -108,7 +109,8 @@ bool handlers_ours() {
     static bool taken = false;
     if (!taken) {
         set_news_listener(CACHE_NEWS, on_news);
-        taken = pthread_atfork(nullptr, nullptr, watch_afresh_in_copy) == 0 && take_signal(SIGBUS, on_bus, &earlier_bus);
+        taken = pthread_atfork(nullptr, nullptr, watch_afresh_in_copy) == 0 &&
+                take_signal(SIGBUS, on_bus, &earlier_bus);
     }
     return taken;
 }

@@ -267,7 +267,8 @@ namespace {
 // processes' writes and locks waits, which the general way takes (taking it here would
 // cost the quick way a frame).
 const OpenFile* quick_file(uint16_t handle) {
-    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == CLOSED || news_waiting()) return nullptr;
+    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    if (news_waiting()) return nullptr;
     const OpenFile* file = &open_files[handles[handle]];
     return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
 }

@@ -216,9 +216,9 @@ void take_news_now() {
             __atomic_store_n(ring.cq_head, news_tail.head, __ATOMIC_RELEASE);
             hear(completion);
         }
-        if (ring.sq_flags == nullptr || (__atomic_load_n(ring.sq_flags, __ATOMIC_ACQUIRE) & IORING_SQ_CQ_OVERFLOW) == 0) {
-            return;
-        }
+        const bool held_back = ring.sq_flags != nullptr &&
+                               (__atomic_load_n(ring.sq_flags, __ATOMIC_ACQUIRE) & IORING_SQ_CQ_OVERFLOW) != 0;
+        if (!held_back) return;
         if (enter(0, 0, IORING_ENTER_GETEVENTS) < 0 && errno != EBUSY) return;
         if (__atomic_load_n(news_tail.tail, __ATOMIC_ACQUIRE) == news_tail.head) return;
     }
