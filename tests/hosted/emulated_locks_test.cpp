@@ -19,6 +19,7 @@
 #include "dos/handles.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
+#include "lock_and_cache_signals.h"
 #include "lock_holders.h"
 #include "machine.h"
 #include "platform/emulated/machine.h"
@@ -278,6 +279,35 @@ INSTANTIATE_TEST_SUITE_P(Regions, Sharing,
                          [](const testing::TestParamInfo<std::tuple<SharingCase, Use>>& info) {
                              const bool used = std::get<1>(info.param) == Use::much_before_the_lock;
                              return test_name(std::get<0>(info.param).name) + (used ? "_after_much_use" : "");
+                         });
+
+// The program takes the real-time signals for itself after its file's reads and writes
+// stopped asking the host: another process's lock still keeps them out of its region.
+class LockNews : public LockTest, public testing::WithParamInterface<ProgramSignals> {};
+
+TEST_P(LockNews, KeepsTransfersOutWhateverTheProgramDoesWithSignals) {
+    if (!news_by_ring()) GTEST_SKIP() << "the news comes by signals, which the program takes";
+    const uint16_t mine = open_shared(2);
+    std::string bytes;
+    for (int i = 0; i < 32; ++i) {
+        dos_seek(mine, 0, 300);
+        ASSERT_EQ(dos_write_bytes(mine, "xxxx").ax(), 4);
+    }
+    const ProgramTakesSignals taken(GetParam());
+    const Holder other(2, 100, 50);
+    ASSERT_TRUE(other.held);
+    dos_seek(mine, 0, 120);
+    const Reply write = dos_write_bytes(mine, "wwww");
+    EXPECT_TRUE(write.carry);
+    EXPECT_EQ(write.ax(), 33);
+    const Reply read = dos_read_bytes(mine, 4, bytes);
+    EXPECT_TRUE(read.carry);
+    EXPECT_EQ(read.ax(), 33);
+}
+
+INSTANTIATE_TEST_SUITE_P(News, LockNews, testing::Values(ProgramSignals::own_handlers, ProgramSignals::held_back),
+                         [](const testing::TestParamInfo<ProgramSignals>& info) {
+                             return program_signals_name(info.param);
                          });
 
 }  // namespace

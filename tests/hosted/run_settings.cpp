@@ -3,12 +3,15 @@
 // - RIG_TEST_PATHS=walk: DOS paths confined by the walk that stands in for openat2 where
 //   the host refuses it;
 // - RIG_TEST_PIPES=hold: pipes written with SIGPIPE held, as on a kernel that cannot write
-//   to one raising nothing.
+//   to one raising nothing;
+// - RIG_TEST_NEWS=signals: the news of watched files by signals, as where the host gives
+//   no io_uring.
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/linux/io.h"
+#include "platform/emulated/linux/news_ring.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ bool setting_is(const char* name, const char* value) {
 const bool applied = [] {
     if (setting_is("RIG_TEST_PATHS", "walk")) rig::emulated::set_confinement(rig::emulated::Confinement::walk);
     if (setting_is("RIG_TEST_PIPES", "hold")) rig::emulated::dos::hold_sigpipe_for_pipes();
+    if (setting_is("RIG_TEST_NEWS", "signals")) rig::emulated::refuse_news_ring();
     return true;
 }();
 

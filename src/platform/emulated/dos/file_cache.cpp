@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,20 +13,25 @@
 #include "platform/emulated/dos/watch_signals.h"
 #include "platform/emulated/linux/descriptors.h"
 #include "platform/emulated/linux/mapped_copy.h"
+#include "platform/emulated/linux/news_ring.h"
 #include "platform/emulated/linux/signals.h"
 #include "platform/emulated/pc/memory.h"
 
 namespace rig::emulated::dos {
 
+// Every member has its initial value: GCC 12 lays a constinit array of a type with some
+// members left uninitialised down as all zero, a watch of 0 among them.
 struct FileCache {
-    int fd;
-    int watch;                 // an inotify descriptor watching the file, or -1: not mapped
-    const uint8_t* bytes;      // the mapping, of `mapped` bytes (none for an empty file)
-    uint32_t mapped;
-    uint32_t size;             // the file's size when last asked
-    uint32_t position;         // while mapped, the file's position (the host's is behind)
-    uint16_t retry_in;         // host reads until the next try to map
-    std::atomic<bool> stale;   // the file was written since its size was last asked
+    int fd = -1;
+    int watch = -1;                 // an inotify descriptor watching the file, or -1: not mapped
+    const uint8_t* bytes = nullptr; // the mapping, of `mapped` bytes (none for an empty file)
+    uint32_t mapped = 0;
+    uint32_t size = 0;              // the file's size when last asked
+    uint32_t position = 0;          // while mapped, the file's position (the host's is behind)
+    uint16_t retry_in = 0;          // host reads until the next try to map
+    uint32_t token = 0;             // names the watch's news: the slot, and how many watches it had
+    bool armed = false;             // the watch's news comes (the ring's poll, or the signal, is set)
+    std::atomic<bool> stale{false}; // the file was written since its size was last asked
 };
 
 namespace {
@@ -33,8 +39,11 @@ namespace {
 // Host reads between tries to map a file that could not be.
 constexpr uint16_t RETRY_AFTER = 256;
 constexpr uint32_t WATCHED = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
+constexpr uint8_t CACHE_NEWS = 0;  // the file cache's listener in the news ring
+constexpr uint32_t SLOT_BITS = 5;  // of a token
 
-FileCache caches[HANDLE_COUNT];
+constinit FileCache caches[HANDLE_COUNT];
+uint32_t watches_made = 0;
 
 // The signal an inotify descriptor sends when it gets an event; if the program has a
 // handler of its own for it, that is left alone and no file is mapped.
@@ -51,6 +60,33 @@ void all_stale() {
     for (FileCache& cache : caches) cache.stale.store(true);
 }
 
+// The ring's news of a watch: the file was written to or cut. A token of a watch given up
+// since is nobody's.
+bool on_news(uint32_t token, bool lost) {
+    FileCache& cache = caches[token & ((1U << SLOT_BITS) - 1)];
+    if (cache.watch < 0 || cache.token != token) return false;
+    cache.stale.store(true);
+    if (lost) cache.armed = false;
+    return true;
+}
+
+// Sets the watch's news going: by the ring where the host has one, else by the signal.
+bool arm(FileCache& cache) {
+    cache.token = (static_cast<uint32_t>(&cache - caches) | (++watches_made << SLOT_BITS)) & NEWS_TOKEN_MASK;
+    if (news_ring_ready()) return listen_for_news(cache.watch, CACHE_NEWS, cache.token);
+    return take_watch_signals(watch_signal(), on_event, all_stale) &&
+           fcntl(cache.watch, F_SETSIG, watch_signal()) == 0 && fcntl(cache.watch, F_SETOWN, getpid()) == 0 &&
+           fcntl(cache.watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
+}
+
+// A new inotify descriptor watching the cache's file, or -1.
+int new_watch(int fd) {
+    const int watch = above_standard(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (watch < 0 || inotify_add_watch(watch, descriptor_path(fd).text, WATCHED) >= 0) return watch;
+    close(watch);
+    return -1;
+}
+
 struct sigaction earlier_bus {};
 
 // A fault inside the copy routine is a cut under a copy: the copy gives up and says so.
@@ -65,10 +101,16 @@ void on_bus(int signal, siginfo_t* info, void* context) {
     pass_on(signal, info, context, earlier_bus);
 }
 
+void watch_afresh_in_copy();
+
+// The news of watches needs no handler of ours where the host has the ring; a cut under a
+// copy always does (SIGBUS).
 bool handlers_ours() {
     static bool taken = false;
     if (!taken) {
-        taken = take_watch_signals(watch_signal(), on_event, all_stale) && take_signal(SIGBUS, on_bus, &earlier_bus);
+        set_news_listener(CACHE_NEWS, on_news);
+        taken = pthread_atfork(nullptr, nullptr, watch_afresh_in_copy) == 0 &&
+                take_signal(SIGBUS, on_bus, &earlier_bus);
     }
     return taken;
 }
@@ -76,6 +118,8 @@ bool handlers_ours() {
 // Asks the host for the size and maps the file anew when it changed. The flag is cleared
 // and the events read before asking, so a write after the answer marks it stale again.
 bool refresh(FileCache& cache) {
+    if (!cache.armed) cache.armed = arm(cache);
+    if (!cache.armed) return false;
     cache.stale.store(false);
     inotify_event events[16];
     while (read(cache.watch, events, sizeof events) > 0) {
@@ -97,25 +141,38 @@ bool refresh(FileCache& cache) {
 void unmap(FileCache& cache) {
     lseek(cache.fd, static_cast<off_t>(cache.position), SEEK_SET);
     if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
-    close(cache.watch);
+    if (cache.armed) stop_news(cache.watch, CACHE_NEWS, cache.token);
+    if (cache.watch >= 0) close(cache.watch);
     cache.watch = -1;
+    cache.armed = false;
     cache.bytes = nullptr;
     cache.mapped = 0;
     cache.retry_in = RETRY_AFTER;
+}
+
+// A forked copy shares each watch with the parent, whose news it is: it watches anew, and
+// asks the size again before the mapping serves.
+void watch_afresh_in_copy() {
+    for (FileCache& cache : caches) {
+        if (cache.watch < 0) continue;
+        close(cache.watch);
+        cache.watch = new_watch(cache.fd);
+        cache.armed = false;
+        cache.stale.store(true);
+        if (cache.watch < 0) unmap(cache);
+    }
 }
 
 bool try_to_map(FileCache& cache) {
     cache.retry_in = RETRY_AFTER;
     const off_t at = lseek(cache.fd, 0, SEEK_CUR);
     if (at < 0 || at >= (off_t{1} << 32) || !handlers_ours()) return false;
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int watch = new_watch(cache.fd);
     if (watch < 0) return false;
-    const bool watched = fcntl(watch, F_SETSIG, watch_signal()) == 0 && fcntl(watch, F_SETOWN, getpid()) == 0 &&
-                         fcntl(watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0 &&
-                         inotify_add_watch(watch, descriptor_path(cache.fd).text, WATCHED) >= 0;
     cache.watch = watch;
+    cache.armed = false;
     cache.position = static_cast<uint32_t>(at);
-    if (!watched || !refresh(cache)) {
+    if (!refresh(cache)) {
         unmap(cache);
         return false;
     }
@@ -132,7 +189,10 @@ bool serving_after_change(FileCache& cache) {
 }
 
 // True when the mapping may serve now.
-bool serving(FileCache& cache) { return fresh(cache) || serving_after_change(cache); }
+bool serving(FileCache& cache) {
+    take_news();
+    return fresh(cache) || serving_after_change(cache);
+}
 
 // One copy per run of host memory from `linear`; false when the file was cut under one.
 bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
@@ -168,6 +228,7 @@ FileCache* fresh_cache(uint16_t open_file, int fd) {
     FileCache& cache = caches[open_file];
     cache.fd = fd;
     cache.watch = -1;
+    cache.armed = false;
     cache.bytes = nullptr;
     cache.mapped = 0;
     cache.retry_in = 1;  // the first read tries

@@ -1,10 +1,11 @@
 // Reads of host files served from a shared mapping of the file, without a host call per
 // read or seek. A mapping shows other processes' writes at once; what it cannot show by
 // itself is a change of the file's size. So each mapped file is watched (inotify): any
-// write or truncation by anyone queues an event whose signal marks the mapping stale, and
-// the next read or seek then asks the host for the size again first. A truncation that
-// races with a copy from the mapping is caught (SIGBUS, in one handler that guards every
-// copy) and that read goes to the host.
+// write or truncation by anyone queues an event, whose news (the process's news ring, or
+// where the host has none a signal) marks the mapping stale, and the next read or seek then
+// asks the host for the size again first. A truncation that races with a copy from the
+// mapping is caught (SIGBUS, in one handler that guards every copy: nothing else can stop
+// a copy midway) and that read goes to the host.
 // Only a regular file opened for reading alone is mapped; positions and bytes a program
 // sees are those of the file either way.
 #pragma once
@@ -25,7 +26,8 @@ FileCache* fresh_cache(uint16_t open_file, int fd);
 bool cached_read(FileCache& cache, FarPtr into, uint16_t count, uint16_t& got);
 
 // Whether the mapping serves the file now with nothing to ask the host first: it is mapped
-// and nobody wrote to the file since its size was last asked. Nearly every read and seek
+// and nobody wrote to the file since its size was last asked, as far as the news taken
+// last tells (take_news, news_ring.h: the caller takes it first). Nearly every read and seek
 // then takes read_fresh or seek_fresh, which make no host call; the calls above do the rest.
 bool fresh(const FileCache& cache);
 

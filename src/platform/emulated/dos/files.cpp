@@ -18,6 +18,7 @@
 #include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/linux/io.h"
+#include "platform/emulated/linux/news_ring.h"
 #include "platform/emulated/pc/memory.h"
 
 namespace rig::emulated::dos {
@@ -262,9 +263,12 @@ namespace {
 // A read or seek of a file opened for reading alone, its mapping fresh, nothing due to the
 // handles and no asking due for locks, as nearly all of them are, takes the quick way: no
 // host call and no frame of the general way, which gives the same answer in that case and
-// serves every other. The file of such a handle, else null.
+// serves every other. The file of such a handle, else null; null too when news of other
+// processes' writes and locks waits, which the general way takes (taking it here would
+// cost the quick way a frame).
 const OpenFile* quick_file(uint16_t handle) {
     if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    if (news_waiting()) return nullptr;
     const OpenFile* file = &open_files[handles[handle]];
     return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "platform/emulated/dos/file_cache.h"
 #include "platform/emulated/dos/watch_signals.h"
 #include "platform/emulated/linux/descriptors.h"
+#include "platform/emulated/linux/news_ring.h"
 
 namespace rig::emulated::dos {
 
@@ -34,8 +35,11 @@ struct LockWatch {
 
 namespace {
 
+constexpr uint8_t LOCK_NEWS = 1;  // the lock watch's listener in the news ring
+
 constinit LockWatch watches[HANDLE_COUNT];
 std::atomic<int> instance{-1};  // this process's inotify descriptor; -1: none yet
+uint32_t instances_made = 0;    // names the instance's news in the ring
 bool copies_heard = false;      // whether a forked copy starts afresh
 
 int lock_signal() { return SIGRTMAX - 2; }
@@ -54,25 +58,45 @@ void heard() {
 
 void on_event(int, siginfo_t*, void*) { heard(); }
 
-// A forked copy shares the instance, whose signals go to the parent: it makes its own.
-void start_afresh_in_copy() {
-    const int shared = instance.exchange(-1);
-    if (shared >= 0) close(shared);
+// Every file is watched anew after `asks`: the instance is gone.
+void forget_instance(uint16_t asks) {
+    const int gone = instance.exchange(-1);
+    if (gone >= 0) close(gone);
     for (LockWatch& watch : watches) {
         watch.wd.store(-1);
         watch.due.store(true);
-        watch.asks_left = ASKS_BEFORE_WATCH;
+        watch.asks_left = asks;
     }
+}
+
+// A forked copy shares the instance, whose news goes to the parent: it makes its own.
+void start_afresh_in_copy() { forget_instance(ASKS_BEFORE_WATCH); }
+
+// The ring's news of the instance. One whose poll could not be armed again tells nothing
+// more, so it is given up, and the watches are tried again as after a failure.
+bool on_news(uint32_t token, bool lost) {
+    if (instance.load() < 0 || token != instances_made) return false;
+    heard();
+    if (lost) forget_instance(ASKS_AFTER_FAILURE);
+    return true;
+}
+
+// The instance's news by the ring where the host has one, else by the signal.
+bool arm(int fd) {
+    if (news_ring_ready()) return listen_for_news(fd, LOCK_NEWS, instances_made);
+    return take_watch_signals(lock_signal(), on_event, heard) && fcntl(fd, F_SETSIG, lock_signal()) == 0 &&
+           fcntl(fd, F_SETOWN, getpid()) == 0 && fcntl(fd, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
 }
 
 bool have_instance() {
     if (instance.load() >= 0) return true;
     if (!copies_heard) copies_heard = pthread_atfork(nullptr, nullptr, start_afresh_in_copy) == 0;
-    if (!copies_heard || !take_watch_signals(lock_signal(), on_event, heard)) return false;
+    if (!copies_heard) return false;
+    set_news_listener(LOCK_NEWS, on_news);
     const int fd = above_standard(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (fd < 0) return false;
-    if (fcntl(fd, F_SETSIG, lock_signal()) != 0 || fcntl(fd, F_SETOWN, getpid()) != 0 ||
-        fcntl(fd, F_SETFL, O_ASYNC | O_NONBLOCK) != 0) {
+    instances_made = (instances_made + 1) & NEWS_TOKEN_MASK;
+    if (!arm(fd)) {
         close(fd);
         return false;
     }
@@ -144,7 +168,9 @@ void end_lock_watch(const OpenFile& file) {
 bool locks_due(const OpenFile& file) { return file.locks->due.load(); }
 
 uint16_t region_check(const OpenFile& file, uint16_t count) {
-    if (file.kind != HostKind::file || count == 0 || !file.locks->due.load()) return 0;
+    if (file.kind != HostKind::file || count == 0) return 0;
+    take_news();
+    if (!file.locks->due.load()) return 0;
     return ask_the_host(file, count);
 }
 

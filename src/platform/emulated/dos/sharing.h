@@ -6,10 +6,10 @@
 //
 // The asking costs a system call, more than a small write and far more than a read served
 // from the file's mapping. So once DOS has read or written a file a few times, the file is
-// watched (inotify, one instance in each process): the host signals every opening of the
+// watched (inotify, one instance in each process): the host tells of every opening of the
 // file by any process, and a process that takes a lock opens the file once when it has it.
 // A watched file that the host last found free of others' locks is asked nothing until
-// such a signal comes.
+// such news comes (by the process's news ring, or where the host has none by a signal).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,9 @@ LockWatch* fresh_lock_watch(uint16_t open_file);
 // Ends the watch of an open file whose last handle closes.
 void end_lock_watch(const OpenFile& file);
 
-// False when a read of the file needs no asking now: region_check would give 0.
+// False when a read of the file needs no asking now: region_check would give 0. As far as
+// the news taken last tells (take_news, news_ring.h: the caller takes it first); region_check
+// takes it itself.
 bool locks_due(const OpenFile& file);
 
 // 0 when `count` bytes from the file's position are free of every other holder's locks;

@@ -1,5 +1,5 @@
 // The signals by which the host tells of events on watched files (inotify descriptors set
-// to a real-time signal with F_SETSIG). When the host cannot queue a real-time signal (the
+// to a real-time signal with F_SETSIG), where it gives no news ring (news_ring.h). When the host cannot queue a real-time signal (the
 // user's pending signals at their limit, as a flood of events to a stopped program can bring
 // about), it sends SIGIO instead, whose default would end the program. So every watcher
 // takes SIGIO too, which tells each of them that anything may have happened.
