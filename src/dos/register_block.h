@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/far_ptr.h"
+#include "platform/platform.h"
 
 namespace rig {
 
@@ -33,6 +34,25 @@ constexpr uint16_t with_high_byte(uint16_t word, uint8_t high) {
 // Raises interrupt `number` (its low 8 bits) with sys_regs; returns ax_out. The platform's
 // (realmode/interrupt.cpp, or the emulated PC's seam, which raises from the block itself).
 uint16_t call_interrupt(uint16_t number);
+
+// For the platform's raise: the block's inputs, read word by word (the caller has just
+// stored some of them one by one, and one wide load of all eight would wait until those
+// stores are done), and the output registers a raise left.
+inline platform::Registers block_inputs() {
+    const volatile RegisterBlock& block = sys_regs;
+    return {block.ax_in, block.bx_in, block.cx_in, block.dx_in, block.si_in, block.di_in, block.ds_in, block.es_in};
+}
+
+inline void set_block_outputs(const platform::Registers& out) {
+    sys_regs.ax_out = out.ax;
+    sys_regs.bx_out = out.bx;
+    sys_regs.cx_out = out.cx;
+    sys_regs.dx_out = out.dx;
+    sys_regs.si_out = out.si;
+    sys_regs.di_out = out.di;
+    sys_regs.ds_out = out.ds;
+    sys_regs.es_out = out.es;
+}
 
 // Interrupt 62h with AH = 62h and the rest of the block as earlier calls left it.
 uint16_t call_service_62h();

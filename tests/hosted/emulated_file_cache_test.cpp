@@ -9,10 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,6 +18,7 @@
 #include "emulated_calls.h"
 #include "lock_and_cache_signals.h"
 #include "machine.h"
+#include "refused_call.h"
 
 namespace rig::test {
 namespace {
@@ -179,18 +177,6 @@ INSTANTIATE_TEST_SUITE_P(News, CachedFileNews,
 // Where a seccomp filter or an older kernel refuses io_uring, the news comes by signals:
 // the mapping still hears of another process's append. In a copy of its own, whose filter
 // ends with it: 0 when all went as it should, else the step that did not.
-int refuse(long call, int error) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
-    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
-}
-
 int heard_without_a_ring(int error) {
     if (refuse(SYS_io_uring_setup, error) != 0) return 77;
     TestMachine machine;

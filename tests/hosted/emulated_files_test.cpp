@@ -10,11 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -28,6 +25,7 @@
 #include "emulated_calls.h"
 #include "machine.h"
 #include "platform/emulated/linux/confinement.h"
+#include "refused_call.h"
 #include "test_program.h"
 
 namespace rig::test {
@@ -216,18 +214,6 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(link_cases), RowName
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
 // stay confined with the same DOS error codes. The filter lives in a child of its own.
-int refuse(long call, int error) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
-    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
-}
-
 struct Refusal {
     const char* name;
     int error;

@@ -55,20 +55,9 @@ uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag) {
 namespace rig {
 
 uint16_t call_interrupt(uint16_t number) {
-    // Read word by word, as the caller has just stored some of the inputs one by one.
-    const volatile RegisterBlock& block = sys_regs;
-    emulated::Cpu cpu{{block.ax_in, block.bx_in, block.cx_in, block.dx_in, block.si_in, block.di_in, block.ds_in,
-                       block.es_in},
-                      emulated::current_flags()};
+    emulated::Cpu cpu{block_inputs(), emulated::current_flags()};
     const platform::Registers out = platform::raise(low_byte(number), cpu);
-    sys_regs.ax_out = out.ax;
-    sys_regs.bx_out = out.bx;
-    sys_regs.cx_out = out.cx;
-    sys_regs.dx_out = out.dx;
-    sys_regs.si_out = out.si;
-    sys_regs.di_out = out.di;
-    sys_regs.ds_out = out.ds;
-    sys_regs.es_out = out.es;
+    set_block_outputs(out);
     sys_regs.flags_out = cpu.flags;
     return out.ax;
 }
