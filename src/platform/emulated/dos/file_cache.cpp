@@ -41,6 +41,7 @@ constexpr uint16_t RETRY_AFTER = 256;
 constexpr uint32_t WATCHED = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 constexpr uint8_t CACHE_NEWS = 0;  // the file cache's listener in the news ring
 constexpr uint32_t SLOT_BITS = 5;  // of a token
+static_assert(HANDLE_COUNT <= 1U << SLOT_BITS);
 
 constinit FileCache caches[HANDLE_COUNT];
 uint32_t watches_made = 0;
@@ -74,9 +75,7 @@ bool on_news(uint32_t token, bool lost) {
 bool arm(FileCache& cache) {
     cache.token = (static_cast<uint32_t>(&cache - caches) | (++watches_made << SLOT_BITS)) & NEWS_TOKEN_MASK;
     if (news_ring_ready()) return listen_for_news(cache.watch, CACHE_NEWS, cache.token);
-    return take_watch_signals(watch_signal(), on_event, all_stale) &&
-           fcntl(cache.watch, F_SETSIG, watch_signal()) == 0 && fcntl(cache.watch, F_SETOWN, getpid()) == 0 &&
-           fcntl(cache.watch, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
+    return signal_events(cache.watch, watch_signal(), on_event, all_stale);
 }
 
 // A new inotify descriptor watching the cache's file, or -1.

@@ -84,8 +84,7 @@ bool on_news(uint32_t token, bool lost) {
 // The instance's news by the ring where the host has one, else by the signal.
 bool arm(int fd) {
     if (news_ring_ready()) return listen_for_news(fd, LOCK_NEWS, instances_made);
-    return take_watch_signals(lock_signal(), on_event, heard) && fcntl(fd, F_SETSIG, lock_signal()) == 0 &&
-           fcntl(fd, F_SETOWN, getpid()) == 0 && fcntl(fd, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
+    return signal_events(fd, lock_signal(), on_event, heard);
 }
 
 bool have_instance() {

@@ -14,4 +14,8 @@ namespace rig::emulated::dos {
 // is someone else's: the caller then watches nothing.
 bool take_watch_signals(int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)());
 
+// The signals taken so, and the inotify descriptor `fd` set to send `signal` to this
+// process for each event. False when either cannot be had.
+bool signal_events(int fd, int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)());
+
 }  // namespace rig::emulated::dos
