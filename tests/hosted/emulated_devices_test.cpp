@@ -106,7 +106,7 @@ TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
         std::string pattern(total, '\0');
         for (uint32_t i = 0; i < total; ++i) pattern[i] = static_cast<char>(i * 7 + i / 256);
         const bool all = write(ends_[1], pattern.data(), total) == ssize_t(total);
-        std::_Exit(all ? 0 : 1);
+        exit_child(all ? 0 : 1);
     }
     close(ends_[1]);
     ends_[1] = -1;
@@ -204,26 +204,26 @@ void open_a_fifo(uint8_t access) {
     alarm(5);
     TestMachine machine;
     const std::string path = machine.host_path("QUEUE");
-    if (mkfifo(path.c_str(), 0644) != 0) std::_Exit(10);
+    if (mkfifo(path.c_str(), 0644) != 0) exit_child(10);
     const Reply opened = dos_open("QUEUE", access);
-    if (opened.carry) std::_Exit(11);
+    if (opened.carry) exit_child(11);
     const uint16_t handle = opened.ax();
     const Reply lock = dos_lock(handle, 0, 0, 10);
-    if (!lock.carry || lock.ax() != 1) std::_Exit(12);
+    if (!lock.carry || lock.ax() != 1) exit_child(12);
     if (access == 0) {
         const int writer = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (writer < 0 || write(writer, "ab", 2) != 2) std::_Exit(13);
+        if (writer < 0 || write(writer, "ab", 2) != 2) exit_child(13);
         close(writer);
         std::string bytes;
-        if (dos_read_bytes(handle, 10, bytes).carry || bytes != "ab") std::_Exit(14);
+        if (dos_read_bytes(handle, 10, bytes).carry || bytes != "ab") exit_child(14);
     } else {
         const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (reader < 0 || dos_write_bytes(handle, "cd").ax() != 2) std::_Exit(15);
+        if (reader < 0 || dos_write_bytes(handle, "cd").ax() != 2) exit_child(15);
         char bytes[2] = {};
-        if (read(reader, bytes, 2) != 2 || bytes[0] != 'c' || bytes[1] != 'd') std::_Exit(16);
+        if (read(reader, bytes, 2) != 2 || bytes[0] != 'c' || bytes[1] != 'd') exit_child(16);
         close(reader);
     }
-    std::_Exit(0);
+    exit_child(0);
 }
 
 TEST_P(FifoInTheRoot, OpensWithoutWaiting) {

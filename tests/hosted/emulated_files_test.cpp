@@ -226,9 +226,9 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (refuse(SYS_openat2, GetParam().error) != 0) std::_Exit(77);
+        if (refuse(SYS_openat2, GetParam().error) != 0) exit_child(77);
         const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
-        if (probe >= 0 || errno != GetParam().error) std::_Exit(78);
+        if (probe >= 0 || errno != GetParam().error) exit_child(78);
         emulated::set_confinement(emulated::Confinement::automatic);
         emulated::confine_below(root.c_str());
         struct Expect {
@@ -243,11 +243,11 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
         int row = 1;
         for (const Expect& e : expected) {
             const Reply reply = dos_open(e.path, 0);
-            if (reply.carry != (e.code != 0) || (e.code != 0 && reply.ax() != e.code)) std::_Exit(row);
+            if (reply.carry != (e.code != 0) || (e.code != 0 && reply.ax() != e.code)) exit_child(row);
             if (!reply.carry) dos_close(reply.ax());
             ++row;
         }
-        std::_Exit(0);
+        exit_child(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -374,19 +374,19 @@ TEST(Console, WithoutATerminalIsTheStandardHandles) {
     ASSERT_EQ(pipe(out), 0);
     const pid_t child = fork();
     if (child == 0) {
-        if (setsid() < 0) std::_Exit(10);
+        if (setsid() < 0) exit_child(10);
         emulated::MachineConfig config;
         config.standard_fds[0] = in[0];
         config.standard_fds[1] = out[1];
         TestMachine machine(config);
         const Reply writing = dos_open("CON", 1);
-        if (writing.carry) std::_Exit(11);
-        if (dos_write_bytes(writing.ax(), "shown").ax() != 5) std::_Exit(12);
+        if (writing.carry) exit_child(11);
+        if (dos_write_bytes(writing.ax(), "shown").ax() != 5) exit_child(12);
         const Reply reading = dos_open("C:\\DIR\\CON.TXT", 0);
-        if (reading.carry) std::_Exit(13);
+        if (reading.carry) exit_child(13);
         std::string bytes;
-        if (dos_read_bytes(reading.ax(), 5, bytes).carry || bytes != "typed") std::_Exit(14);
-        std::_Exit(0);
+        if (dos_read_bytes(reading.ax(), 5, bytes).carry || bytes != "typed") exit_child(14);
+        exit_child(0);
     }
     close(out[1]);  // the child's copy alone writes
     ASSERT_EQ(write(in[1], "typed", 5), 5);
@@ -448,16 +448,16 @@ TEST_P(ClosedAtBoot, StaysClosedAndIsAnInvalidHandle) {
             TestMachine machine;
             std::string bytes;
             const Reply io = closed == 0 ? dos_read_bytes(0, 4, bytes) : dos_write_bytes(static_cast<uint16_t>(closed), "line");
-            if (!io.carry || io.ax() != 6) std::_Exit(10 + io.ax());
+            if (!io.carry || io.ax() != 6) exit_child(10 + io.ax());
             const Reply file = dos_create("AFTER.TXT");
-            if (file.carry || file.ax() != closed) std::_Exit(20);
-            if (fcntl(closed, F_GETFD) != -1) std::_Exit(21);  // still no host descriptor
-            if (dos_write_bytes(file.ax(), "kept").ax() != 4) std::_Exit(22);
+            if (file.carry || file.ax() != closed) exit_child(20);
+            if (fcntl(closed, F_GETFD) != -1) exit_child(21);  // still no host descriptor
+            if (dos_write_bytes(file.ax(), "kept").ax() != 4) exit_child(22);
             dos_close(file.ax());
             std::ifstream in(machine.host_path("AFTER.TXT"));
             std::string line;
             std::getline(in, line);
-            std::_Exit(line == "kept" ? 0 : 23);
+            exit_child(line == "kept" ? 0 : 23);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -517,22 +517,22 @@ void write_to_a_broken_pipe(const BrokenPipeCase& c) {
     if (c.blocked) pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
     if (c.pending) pthread_kill(pthread_self(), SIGPIPE);
     int ends[2];
-    if (pipe(ends) != 0) std::_Exit(10);
+    if (pipe(ends) != 0) exit_child(10);
     close(ends[0]);
     emulated::MachineConfig config;
     config.standard_fds[1] = ends[1];
     TestMachine machine(config);
     platform::NearBuffer<8> text;
     std::memcpy(text.data(), "line\r\n", 6);
-    if (dos_write(1, text.data(), 6) != -1 || sys_regs.ax_out != 29 || error_number != 5) std::_Exit(11);
+    if (dos_write(1, text.data(), 6) != -1 || sys_regs.ax_out != 29 || error_number != 5) exit_child(11);
     sigset_t mask;
     sigset_t pending;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     sigpending(&pending);
-    if (sigismember(&mask, SIGPIPE) != (c.blocked ? 1 : 0)) std::_Exit(12);
-    if (sigismember(&pending, SIGPIPE) != (c.pending ? 1 : 0)) std::_Exit(13);
-    if (pipe_signals != 0) std::_Exit(14);
-    std::_Exit(0);
+    if (sigismember(&mask, SIGPIPE) != (c.blocked ? 1 : 0)) exit_child(12);
+    if (sigismember(&pending, SIGPIPE) != (c.pending ? 1 : 0)) exit_child(13);
+    if (pipe_signals != 0) exit_child(14);
+    exit_child(0);
 }
 
 class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
@@ -554,21 +554,21 @@ TEST_P(RefusedQuietWrite, PipesAreWrittenAllTheSame) {
     if (child == 0) {
         std::signal(SIGPIPE, SIG_DFL);
         int ends[2];
-        if (pipe(ends) != 0) std::_Exit(10);
+        if (pipe(ends) != 0) exit_child(10);
         emulated::MachineConfig config;
         config.standard_fds[1] = ends[1];
         TestMachine machine(config);
-        if (refuse(SYS_pwritev2, GetParam().error) != 0) std::_Exit(77);
-        if (dos_write_bytes(1, "line").ax() != 4) std::_Exit(11);
+        if (refuse(SYS_pwritev2, GetParam().error) != 0) exit_child(77);
+        if (dos_write_bytes(1, "line").ax() != 4) exit_child(11);
         char got[4] = {};
-        if (read(ends[0], got, 4) != 4 || std::memcmp(got, "line", 4) != 0) std::_Exit(12);
+        if (read(ends[0], got, 4) != 4 || std::memcmp(got, "line", 4) != 0) exit_child(12);
         close(ends[0]);
         const Reply broken = dos_write_bytes(1, "line");
-        if (!broken.carry || broken.ax() != 29) std::_Exit(13);
+        if (!broken.carry || broken.ax() != 29) exit_child(13);
         sigset_t pending;
         sigpending(&pending);
-        if (sigismember(&pending, SIGPIPE)) std::_Exit(14);
-        std::_Exit(0);
+        if (sigismember(&pending, SIGPIPE)) exit_child(14);
+        exit_child(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -587,20 +587,20 @@ INSTANTIATE_TEST_SUITE_P(HandleTable, RefusedQuietWrite, testing::ValuesIn(quiet
 void write_past_a_size_limit() {
     std::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{100, 100};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) exit_child(10);
     TestMachine machine;
     const uint16_t file = dos_create("LIMIT.TXT").ax();
     const std::string bytes(64, 'x');
-    if (dos_write_bytes(file, bytes).ax() != 64) std::_Exit(11);
-    if (dos_write_bytes(file, bytes).ax() != 36) std::_Exit(12);  // up to the limit
+    if (dos_write_bytes(file, bytes).ax() != 64) exit_child(11);
+    if (dos_write_bytes(file, bytes).ax() != 36) exit_child(12);  // up to the limit
     const Reply past = dos_write_bytes(file, bytes);
-    if (!past.carry || past.ax() != 29) std::_Exit(13);
+    if (!past.carry || past.ax() != 29) exit_child(13);
     sigset_t mask;
     sigset_t pending;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     sigpending(&pending);
-    if (sigismember(&mask, SIGXFSZ) || sigismember(&pending, SIGXFSZ)) std::_Exit(14);
-    std::_Exit(0);
+    if (sigismember(&mask, SIGXFSZ) || sigismember(&pending, SIGXFSZ)) exit_child(14);
+    exit_child(0);
 }
 
 TEST(HandleTable, FileSizeLimitIsAWriteFaultNotDeath) {
@@ -621,9 +621,9 @@ TEST(HandleTable, ReporterUnderAFileSizeLimitExitsZero) {
         const rlimit limit{0x120000, 0x120000};
         dup2(log, 2);
         lseek(2, 0, SEEK_END);
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(100);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) exit_child(100);
         execl(RIG_RIGERR_PATH, "rigerr", "3", "34", static_cast<char*>(nullptr));
-        std::_Exit(101);
+        exit_child(101);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -646,7 +646,7 @@ TEST(HandleTable, FullDiskGivesShortCounts) {
         const int spaces = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
         if (unshare(spaces) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", root.c_str(), "tmpfs", 0, "size=16k") != 0) {
-            std::_Exit(77);
+            exit_child(77);
         }
         emulated::confine_below(root.c_str());
         const uint16_t file = dos_create("FULL.DAT").ax();
@@ -654,15 +654,15 @@ TEST(HandleTable, FullDiskGivesShortCounts) {
         uint32_t total = 0;
         for (int i = 0; i < 4; ++i) {
             const Reply fits = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
-            if (fits.carry || fits.ax() != 4000) std::_Exit(10 + i);
+            if (fits.carry || fits.ax() != 4000) exit_child(10 + i);
             total += fits.ax();
         }
         const Reply part = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
-        if (part.carry || part.ax() == 0 || part.ax() >= 4000) std::_Exit(20);
+        if (part.carry || part.ax() == 0 || part.ax() >= 4000) exit_child(20);
         const Reply none = raise(0x21, {.ax = 0x4000, .bx = file, .cx = 4000, .ds = far_segment});
-        if (none.carry) std::_Exit(21);
-        if (none.ax() != 0) std::_Exit(22);
-        std::_Exit(0);
+        if (none.carry) exit_child(21);
+        if (none.ax() != 0) exit_child(22);
+        exit_child(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -94,10 +94,10 @@ TEST(PrintFrontEnds, ShortWriteEndsThePrint) {
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{10000, 10000};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(1);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) exit_child(1);
         TestMachine machine(with_handles(-1, out, -1));
         const int16_t result = print_console("%30000D%30000D"_fmt, int16_t{1}, int16_t{2});
-        std::_Exit(write(report[1], &result, sizeof result) == sizeof result ? 0 : 2);
+        exit_child(write(report[1], &result, sizeof result) == sizeof result ? 0 : 2);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -23,4 +23,8 @@ private:
     std::string root_;
 };
 
+// Ends a test's forked child with `status`. The drives of the machines the child made go
+// with it: its _Exit runs no destructor, and would leave their folders in /tmp.
+[[noreturn]] void exit_child(int status);
+
 }  // namespace rig::test
