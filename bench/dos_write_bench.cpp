@@ -13,7 +13,7 @@
 #include "dos/handles.h"
 #include "dos/register_block.h"
 #include "platform/emulated/pc/cpu.h"
-#include "platform/emulated/dos/dos.h"
+#include "platform/emulated/dos/write.h"
 #include "platform/emulated/machine.h"
 #include "platform/near.h"
 #include "platform/platform.h"

@@ -3,13 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "dos/register_block.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 
 namespace rig::test {
+
+// How the tests raise: as a DOS program's interrupt, or (RIG_TEST_RAISE=block, a run of the
+// hosted suite) through the register block as every library service raises, where DOS's
+// write runs in the raise's own frame.
+inline bool raises_through_block() {
+    static const bool through = [] {
+        const char* setting = std::getenv("RIG_TEST_RAISE");
+        return setting != nullptr && std::strcmp(setting, "block") == 0;
+    }();
+    return through;
+}
 
 struct Reply {
     platform::Registers regs;
@@ -19,7 +32,23 @@ struct Reply {
     uint32_t dx_ax() const { return (static_cast<uint32_t>(regs.dx) << 16) | regs.ax; }
 };
 
+inline Reply raise_through_block(uint8_t vector, const platform::Registers& in) {
+    sys_regs.ax_in = in.ax;
+    sys_regs.bx_in = in.bx;
+    sys_regs.cx_in = in.cx;
+    sys_regs.dx_in = in.dx;
+    sys_regs.si_in = in.si;
+    sys_regs.di_in = in.di;
+    sys_regs.ds_in = in.ds;
+    sys_regs.es_in = in.es;
+    call_interrupt(vector);
+    return {{sys_regs.ax_out, sys_regs.bx_out, sys_regs.cx_out, sys_regs.dx_out, sys_regs.si_out, sys_regs.di_out,
+             sys_regs.ds_out, sys_regs.es_out},
+            (sys_regs.flags_out & CARRY_FLAG) != 0};
+}
+
 inline Reply raise(uint8_t vector, platform::Registers in) {
+    if (raises_through_block()) return raise_through_block(vector, in);
     Reply reply{};
     uint16_t flags = 0;
     platform::raise_interrupt(vector, in, reply.regs, flags);

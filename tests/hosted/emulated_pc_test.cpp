@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "case_names.h"
 #include "dos/error_number.h"
+#include "dos/handles.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
@@ -194,6 +197,58 @@ TEST(Vectors, HookChainsToThePreviousHandler) {
     emulated::set_vector(0x21, previous_dos);
     EXPECT_EQ(dos({.ax = 0x3000}).ax(), 0x0005);
 }
+
+// The library's writes raise DOS through the register block, whose raise runs DOS's write
+// itself when the vector leads to DOS; a program's hook of INT 21h still sees each write,
+// and answers it or hands it on.
+struct HookedWriteCase {
+    const char* name;
+    bool hooked;
+    bool answers;
+    const char* reaches_the_host;
+};
+
+constexpr HookedWriteCase hooked_write_cases[] = {
+    {"DOS as booted", false, false, "bytes"},
+    {"a hook that hands it on", true, false, "bytes"},
+    {"a hook that answers", true, true, ""},
+};
+
+class HookedWrite : public testing::TestWithParam<HookedWriteCase> {};
+
+uint32_t writes_hooked = 0;
+
+void write_hook(emulated::Cpu& cpu, void* answers) {
+    if (cpu.ah() != 0x40) return emulated::run_handler(previous_dos, cpu);
+    ++writes_hooked;
+    if (answers == nullptr) return emulated::run_handler(previous_dos, cpu);
+    cpu.regs.ax = cpu.regs.cx;
+    cpu.succeed();
+}
+
+TEST_P(HookedWrite, GoesWhereTheVectorPoints) {
+    const HookedWriteCase& c = GetParam();
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    emulated::MachineConfig config;
+    config.standard_fds[1] = ends[1];
+    TestMachine machine(config);
+    previous_dos = emulated::get_vector(0x21);
+    writes_hooked = 0;
+    static bool answer = true;
+    if (c.hooked) emulated::set_vector(0x21, emulated::install_routine(write_hook, c.answers ? &answer : nullptr));
+    Near text("bytes");
+    EXPECT_EQ(dos_write(1, text.data(), 5), 5);
+    EXPECT_EQ(writes_hooked, c.hooked ? 1u : 0u);
+    char got[8] = {};
+    const ssize_t n = read(ends[0], got, sizeof got);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), c.reaches_the_host);
+    emulated::set_vector(0x21, previous_dos);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, HookedWrite, testing::ValuesIn(hooked_write_cases), RowName{});
 
 // Boot points every vector at one handler that changes nothing, but those it hooks for DOS
 // and the clock.

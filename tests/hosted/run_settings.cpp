@@ -5,7 +5,9 @@
 // - RIG_TEST_PIPES=hold: pipes written with SIGPIPE held, as on a kernel that cannot write
 //   to one raising nothing;
 // - RIG_TEST_NEWS=signals: the news of watched files by signals, as where the host gives
-//   no io_uring.
+//   no io_uring;
+// - RIG_TEST_RAISE=block: the tests' raises through the register block (emulated_calls.h
+//   reads it).
 #include <cstdlib>
 #include <cstring>
 

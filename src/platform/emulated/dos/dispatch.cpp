@@ -1,5 +1,6 @@
 // INT 21h: one table from function number to service.
 #include "platform/emulated/dos/dos.h"
+#include "platform/emulated/dos/write.h"
 
 namespace rig::emulated::dos {
 
@@ -15,7 +16,7 @@ struct Entry {
 constexpr Entry services[] = {
     {0x25, set_vector},        {0x30, get_version},  {0x31, stay_resident},
     {0x35, get_vector},        {0x3C, create_file},  {0x3D, open_file},
-    {0x3E, close_handle},      {0x3F, read_handle},  {0x40, write_handle},
+    {0x3E, close_handle},      {0x3F, read_handle},  {WRITE_TO_HANDLE, write_handle},
     {0x41, delete_file},       {0x42, seek_handle},  {0x45, duplicate_handle},
     {0x46, force_duplicate_handle}, {0x48, allocate_memory},  {0x49, free_memory},
     {0x4A, resize_memory},     {0x4C, terminate},    {0x4D, get_return_code},
@@ -35,6 +36,9 @@ constexpr ByFunction by_function = [] {
     for (const Entry& entry : services) table.service[entry.function] = entry.service;
     return table;
 }();
+
+// The register block's raise runs the write itself when AH asks for it (dos/write.h).
+static_assert(by_function.service[WRITE_TO_HANDLE] == write_handle);
 
 }  // namespace
 

@@ -33,7 +33,7 @@ void create_file(Cpu& cpu);
 void open_file(Cpu& cpu);
 void close_handle(Cpu& cpu);
 void read_handle(Cpu& cpu);
-void write_handle(Cpu& cpu);
+// write_handle: write.h.
 void delete_file(Cpu& cpu);
 void seek_handle(Cpu& cpu);
 void duplicate_handle(Cpu& cpu);

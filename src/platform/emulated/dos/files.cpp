@@ -15,6 +15,7 @@
 #include "platform/emulated/dos/host_errors.h"
 #include "platform/emulated/dos/locks.h"
 #include "platform/emulated/dos/sharing.h"
+#include "platform/emulated/dos/write.h"
 #include "platform/emulated/linux/confinement.h"
 #include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/linux/io.h"
@@ -23,18 +24,19 @@
 
 namespace rig::emulated::dos {
 
+// Every handle names at most one open file, so as many open files as handles suffice.
+constinit OpenFile open_files[HANDLE_COUNT] = {};
+int8_t handles[HANDLE_COUNT] = {NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN,
+                                NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN,
+                                NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN, NOT_OPEN};
+const MachineConfig* reattach_from = nullptr;
+
 namespace {
 
-constexpr int8_t CLOSED = -1;
 constexpr uint8_t ACCESS_LIMIT = 2;  // 0 read, 1 write, 2 both
 constexpr uint16_t VOLUME_OR_FOLDER = 0x18;
 constexpr uint16_t READ_ONLY = 0x01;
 
-// Every handle names at most one open file, so as many open files as handles suffice.
-constinit OpenFile open_files[HANDLE_COUNT] = {};
-int8_t handles[HANDLE_COUNT] = {CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
-                                CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED,
-                                CLOSED, CLOSED, CLOSED, CLOSED, CLOSED, CLOSED};
 // Bit h is set while handle h names an open file: the lowest free handle, and the handles a
 // program's end closes, are found without a walk over all of them.
 uint32_t named = 0;
@@ -47,9 +49,6 @@ uint8_t* scratch() {
     if (scratch_bytes == nullptr) scratch_bytes = static_cast<uint8_t*>(host_pages(0x10000, "no host memory for a transfer"));
     return scratch_bytes;
 }
-
-// Set at a program's end: handles 0-2 are attached again before the next use of a handle.
-const MachineConfig* reattach_from = nullptr;
 
 void reattach_when_due() {
     if (reattach_from != nullptr) reset_handles(*reattach_from);
@@ -69,7 +68,7 @@ void name_file(int handle, int8_t index) {
 // The open file behind a handle as it is: a standard one's kind and access perhaps not asked yet.
 OpenFile* named_file(uint16_t handle) {
     reattach_when_due();
-    if (handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    if (handle >= HANDLE_COUNT || handles[handle] == NOT_OPEN) return nullptr;
     return &open_files[handles[handle]];
 }
 
@@ -77,7 +76,7 @@ int8_t free_open_file() {
     for (int8_t i = 0; i < static_cast<int8_t>(HANDLE_COUNT); ++i) {
         if (open_files[i].references == 0) return i;
     }
-    return CLOSED;  // cannot happen: a free handle leaves an open file free
+    return NOT_OPEN;  // cannot happen: a free handle leaves an open file free
 }
 
 // Takes the last reference: locks, kept device bytes and the descriptor go. False when the
@@ -94,7 +93,7 @@ bool release(OpenFile& file) {
 
 bool close_slot(uint16_t handle) {
     const int8_t index = handles[handle];
-    handles[handle] = CLOSED;
+    handles[handle] = NOT_OPEN;
     named &= ~(1u << handle);
     return release(open_files[index]);
 }
@@ -267,7 +266,7 @@ namespace {
 // processes' writes and locks waits, which the general way takes (taking it here would
 // cost the quick way a frame).
 const OpenFile* quick_file(uint16_t handle) {
-    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == CLOSED) return nullptr;
+    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == NOT_OPEN) return nullptr;
     if (news_waiting()) return nullptr;
     const OpenFile* file = &open_files[handles[handle]];
     return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
@@ -314,7 +313,13 @@ void read_handle(Cpu& cpu) {
     succeed_with(cpu, static_cast<uint16_t>(got));
 }
 
-void write_handle(Cpu& cpu) {
+void write_rest(Cpu& cpu, const OpenFile& file, const uint8_t* span, uint16_t count, size_t done) {
+    const ssize_t rest = host_write(file, span + done, count - done);
+    if (rest < 0 && done == 0 && !disk_full(file, errno)) return cpu.fail(write_error_code(errno, file.fd));
+    succeed_with(cpu, static_cast<uint16_t>(done + static_cast<size_t>(rest < 0 ? 0 : rest)));
+}
+
+void write_any(Cpu& cpu) {
     const OpenFile* file = open_file_of(cpu.regs.bx);
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (!file->writable) return cpu.fail(ACCESS_DENIED);
@@ -327,13 +332,7 @@ void write_handle(Cpu& cpu) {
         copy_out(scratch(), from, count);
         span = scratch();
     }
-    // Most writes are taken whole by one write(2); the general loop goes on from there.
-    const ssize_t first = raises_no_signal(*file) ? write(file->fd, span, count) : 0;
-    if (first == count) return succeed_with(cpu, count);
-    const size_t done = first > 0 ? static_cast<size_t>(first) : 0;
-    const ssize_t rest = host_write(*file, span + done, count - done);
-    if (rest < 0 && done == 0 && !disk_full(*file, errno)) return cpu.fail(write_error_code(errno, file->fd));
-    succeed_with(cpu, static_cast<uint16_t>(done + static_cast<size_t>(rest < 0 ? 0 : rest)));
+    write_rest(cpu, *file, span, count, 0);
 }
 
 void delete_file(Cpu& cpu) {
@@ -367,7 +366,7 @@ void force_duplicate_handle(Cpu& cpu) {
     const uint16_t target = cpu.regs.cx;
     if (file == nullptr || target >= HANDLE_COUNT) return cpu.fail(INVALID_HANDLE);
     if (target == cpu.regs.bx) return cpu.succeed();
-    if (handles[target] != CLOSED) close_slot(target);
+    if (handles[target] != NOT_OPEN) close_slot(target);
     name_file(target, handles[cpu.regs.bx]);
     ++file->references;
     cpu.succeed();

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace rig::emulated {
+struct MachineConfig;
+}
+
 namespace rig::emulated::dos {
 
 struct DeviceInput;
@@ -37,5 +41,13 @@ inline constexpr uint16_t HANDLE_COUNT = 20;
 
 // The open file behind a handle, its kind and access known; null when the handle is not open.
 OpenFile* open_file_of(uint16_t handle);
+
+// The table itself (files.cpp keeps it), for the quick ways of the services: handle h names
+// open_files[handles[h]], or nothing when that is NOT_OPEN. From a program's end until the
+// next use of a handle, reattach_from is the configuration whose handles 0-2 are due.
+inline constexpr int8_t NOT_OPEN = -1;
+extern OpenFile open_files[HANDLE_COUNT];
+extern int8_t handles[HANDLE_COUNT];
+extern const MachineConfig* reattach_from;
 
 }  // namespace rig::emulated::dos

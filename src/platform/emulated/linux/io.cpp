@@ -98,11 +98,9 @@ ssize_t write_pipe(const OpenFile& file, const uint8_t* from, size_t count) {
     return write_all_holding(SIGPIPE, EPIPE, file, from, count);
 }
 
-// Read whenever DOS opens a file or finds a standard handle to be one: a system call on
-// every write would cost more than the write to a fast file itself.
-bool size_limited = false;
-
 }  // namespace
+
+bool size_limited = false;
 
 ssize_t host_read(int fd, void* into, size_t count) {
     for (;;) {
@@ -119,10 +117,6 @@ ssize_t host_write(const OpenFile& file, const void* from, size_t count) {
     if (file.kind == HostKind::pipe) return write_pipe(file, bytes, count);
     if (file.kind == HostKind::file && size_limited) return write_all_holding(SIGXFSZ, EFBIG, file, bytes, count);
     return write_all(file, bytes, count);
-}
-
-bool raises_no_signal(const OpenFile& file) {
-    return file.kind == HostKind::device || (file.kind == HostKind::file && !size_limited);
 }
 
 void hold_sigpipe_for_pipes() { pipes_raise_nothing = false; }

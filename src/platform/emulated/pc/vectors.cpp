@@ -17,18 +17,18 @@ constexpr uint8_t MARKER_1 = 0x38;
 constexpr uint16_t MAX_ROUTINES = 256;
 constexpr uint16_t INTERRUPT_ENABLE = 0x0200;
 
-// A native routine, or a resident program's handler with its data segment and the
-// handler it chains to.
-struct Routine {
-    NativeRoutine routine;
-    void* context;
-    platform::ResidentHandler resident;
+// A resident program's handler, with its data segment and the handler it chains to; it
+// runs as a native routine of its own (run_resident) with this as its context.
+struct Resident {
+    platform::ResidentHandler handler;
     uint16_t data_segment;
     FarPtr previous;
 };
 
 constinit Routine routines[MAX_ROUTINES] = {};
 uint16_t routine_count = 0;
+constinit Resident residents[MAX_ROUTINES] = {};
+uint16_t resident_count = 0;
 constexpr uint16_t FLAGS_AT_BOOT = INTERRUPT_ENABLE | 0x0002;
 uint16_t flags_now = FLAGS_AT_BOOT;
 platform::Registers registers_now{};
@@ -38,10 +38,12 @@ Raise* raises = nullptr;
 Raise* keeping = nullptr;
 uint32_t raises_seen = 0;
 
-FarPtr install(const Routine& routine) {
+}  // namespace
+
+FarPtr install_routine(NativeRoutine routine, void* context) {
     if (routine_count == MAX_ROUTINES) fatal("too many native routines");
     const uint16_t number = routine_count++;
-    routines[number] = routine;
+    routines[number] = {routine, context};
     const FarPtr at = make_far(ROM_SEGMENT, static_cast<uint16_t>(FIRST_MARKER + number * 4));
     write8(at.linear(), MARKER_0);
     write8(at.linear() + 1, MARKER_1);
@@ -49,21 +51,23 @@ FarPtr install(const Routine& routine) {
     return at;
 }
 
+namespace {
+
 // The window and the emulated stack pointer moved to the resident program's data segment
 // for the call; a raise passed on goes to the previous handler as the raising program's.
-// Apart from run_handler, so that a native routine's raise keeps nothing on the stack.
-[[gnu::noinline]] void run_resident(const Routine& routine, Cpu& cpu) {
+void run_resident(Cpu& cpu, void* context) {
+    const Resident& resident = *static_cast<const Resident*>(context);
     const uint16_t window_before = window_segment();
     const uint16_t stack_before = stack_pointer();
-    if (routine.data_segment != window_before) {
-        place_window(routine.data_segment);
+    if (resident.data_segment != window_before) {
+        place_window(resident.data_segment);
         set_stack_pointer(STACK_TOP);
     }
     platform::Interrupt raised{cpu.regs, cpu.flags};
-    const bool answered = routine.resident(raised);
+    const bool answered = resident.handler(raised);
     place_window(window_before);
     set_stack_pointer(stack_before);
-    if (!answered) return run_handler(routine.previous, cpu);
+    if (!answered) return run_handler(resident.previous, cpu);
     cpu.regs = raised.regs;
     cpu.flags = static_cast<uint16_t>((cpu.flags & ~platform::ARITHMETIC_FLAGS) |
                                       (raised.flags & platform::ARITHMETIC_FLAGS));
@@ -71,14 +75,16 @@ FarPtr install(const Routine& routine) {
 
 }  // namespace
 
-FarPtr install_routine(NativeRoutine routine, void* context) { return install({routine, context, nullptr, 0, {}}); }
-
 FarPtr install_resident(platform::ResidentHandler handler, uint16_t data_segment, FarPtr previous) {
-    return install({nullptr, nullptr, handler, data_segment, previous});
+    if (resident_count == MAX_ROUTINES) fatal("too many native routines");
+    Resident& resident = residents[resident_count++];
+    resident = {handler, data_segment, previous};
+    return install_routine(run_resident, &resident);
 }
 
 void reset_processor() {
     routine_count = 0;
+    resident_count = 0;
     raises_seen = 0;
     flags_now = FLAGS_AT_BOOT;
     registers_now = {};
@@ -135,14 +141,15 @@ uint32_t marker_at(FarPtr address) {
 
 }  // namespace
 
-void run_handler(FarPtr address, Cpu& cpu) {
+const Routine* routine_at(FarPtr address) {
     const uint32_t marker = marker_at(address);
-    if ((marker & 0xFFFF) != (MARKER_0 | (MARKER_1 << 8))) return;
     const auto number = static_cast<uint16_t>(marker >> 16);
-    if (number >= routine_count) return;
-    const Routine& routine = routines[number];
-    if (routine.resident != nullptr) return run_resident(routine, cpu);
-    routine.routine(cpu, routine.context);
+    if ((marker & 0xFFFF) != (MARKER_0 | (MARKER_1 << 8)) || number >= routine_count) return nullptr;
+    return &routines[number];
+}
+
+void run_handler(FarPtr address, Cpu& cpu) {
+    if (const Routine* routine = routine_at(address)) routine->run(cpu);
 }
 
 uint16_t current_flags() { return flags_now; }

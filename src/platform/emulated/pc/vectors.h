@@ -12,6 +12,13 @@ namespace rig::emulated {
 
 using NativeRoutine = void (*)(Cpu& cpu, void* context);
 
+struct Routine {
+    NativeRoutine routine;
+    void* context;
+
+    void run(Cpu& cpu) const { routine(cpu, context); }
+};
+
 // Places a marker for the routine in the PC's ROM area and returns its address.
 FarPtr install_routine(NativeRoutine routine, void* context);
 
@@ -31,6 +38,9 @@ void set_every_vector(FarPtr handler);
 // Runs whatever lies at `address` as an interrupt handler: a marked native routine, or an
 // IRET that changes nothing. A resident hook chains to the previous handler with this.
 void run_handler(FarPtr address, Cpu& cpu);
+
+// The native routine that run_handler runs for `address`; null for an IRET.
+const Routine* routine_at(FarPtr address);
 
 // The processor between raises: its flags, and the registers the last handler left (the
 // inputs of a far call that sets AH alone).

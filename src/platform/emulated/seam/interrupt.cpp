@@ -1,9 +1,12 @@
 // The seam's raise on the emulated PC: the vector read from the table on every raise, and
 // whatever it points at run as the handler. The register block's raise is here as well, in
 // one unit with the handlers it reaches: from the block's inputs to its outputs the
-// registers are copied once each way, with no register image in between. The block itself
-// is the system's, in the data segment as ever.
+// registers are copied once each way, with no register image in between, and DOS's write
+// runs inline, in the raise's own frame. The block itself is the system's, in the data
+// segment as ever.
 #include "dos/register_block.h"
+#include "platform/emulated/dos/dos.h"
+#include "platform/emulated/dos/write.h"
 #include "platform/emulated/pc/cpu.h"
 #include "platform/emulated/pc/vectors.h"
 #include "platform/platform.h"
@@ -55,11 +58,23 @@ uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag) {
 namespace rig {
 
 uint16_t call_interrupt(uint16_t number) {
-    emulated::Cpu cpu{block_inputs(), emulated::current_flags()};
-    const platform::Registers out = platform::raise(low_byte(number), cpu);
-    set_block_outputs(out);
+    using namespace emulated;
+    Cpu cpu{block_inputs(), current_flags()};
+    const uint8_t vector = low_byte(number);
+    note_raise(vector, cpu.regs);
+    // DOS's write runs in this frame when the vector and AH lead to it (dos/write.h says why).
+    if (const Routine* routine = routine_at(get_vector(vector))) {
+        if (routine->routine == dos::interrupt_21h && cpu.ah() == dos::WRITE_TO_HANDLE) {
+            dos::write_handle(cpu);
+        } else {
+            routine->run(cpu);
+        }
+    }
+    set_block_outputs(cpu.regs);
     sys_regs.flags_out = cpu.flags;
-    return out.ax;
+    set_current_flags(cpu.flags);
+    set_current_registers(cpu.regs);
+    return cpu.regs.ax;
 }
 
 }  // namespace rig

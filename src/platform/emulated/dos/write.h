@@ -1,0 +1,52 @@
+// DOS's write to a handle (40h). Nearly every write takes the quick way: a file known and
+// writable that raises no signal and has no locks to ask for, its bytes in one run of host
+// memory, taken whole by one write(2) made directly. It is inline so that it adds no frame
+// of its own, and the register block's raise runs it in the raise's frame: each frame that
+// returns after a system call costs a write about as much as the rest of it, since the
+// kernel leaves the return predictions of the frames above it wrong. Every other write, and
+// the rest of one the host took in part, goes the general way (files.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/emulated/dos/handles.h"
+#include "platform/emulated/dos/sharing.h"
+#include "platform/emulated/linux/io.h"
+#include "platform/emulated/linux/news_ring.h"
+#include "platform/emulated/pc/cpu.h"
+#include "platform/emulated/pc/memory.h"
+
+namespace rig::emulated::dos {
+
+inline constexpr uint8_t WRITE_TO_HANDLE = 0x40;
+
+// The general way, for a write the quick way does not take.
+void write_any(Cpu& cpu);
+
+// What a write's first write(2) did not take, `done` bytes in: the host takes the rest as
+// DOS would.
+void write_rest(Cpu& cpu, const OpenFile& file, const uint8_t* span, uint16_t count, size_t done);
+
+// The file of a handle whose writes may take the quick way, else null; null too while news
+// of other processes' locks waits, which the general way takes.
+inline const OpenFile* quick_writer(uint16_t handle) {
+    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == NOT_OPEN) return nullptr;
+    const OpenFile* file = &open_files[handles[handle]];
+    if (file->deferred || !file->writable || !raises_no_signal(*file)) return nullptr;
+    if (!file->is_device() && (news_waiting() || locks_due(*file))) return nullptr;
+    return file;
+}
+
+inline void write_handle(Cpu& cpu) {
+    const OpenFile* file = quick_writer(cpu.regs.bx);
+    const uint16_t count = cpu.regs.cx;
+    const uint8_t* span = file != nullptr ? contiguous(make_far(cpu.regs.ds, cpu.regs.dx), count) : nullptr;
+    if (span == nullptr) return write_any(cpu);
+    const ssize_t first = write_directly(file->fd, span, count);
+    if (first != count) return write_rest(cpu, *file, span, count, first > 0 ? static_cast<size_t>(first) : 0);
+    cpu.regs.ax = count;
+    cpu.succeed();
+}
+
+}  // namespace rig::emulated::dos
