@@ -126,17 +126,26 @@ void set_every_vector(FarPtr handler) {
 
 namespace {
 
+uint32_t marker_of(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24));
+}
+
+// The four bytes at `address`, wherever it is.
+[[gnu::noinline]] uint32_t marker_anywhere(FarPtr address) {
+    uint8_t bytes[4];
+    copy_out(bytes, address, sizeof bytes);
+    return marker_of(bytes);
+}
+
 // The four bytes at `address`. The markers lie in the ROM area, where no data segment is
 // ever shown, so there they are read straight from the memory.
 uint32_t marker_at(FarPtr address) {
+    constexpr uint32_t SIZE = 4;
     const uint32_t linear = address.linear();
-    uint8_t bytes[4];
-    if (linear >= ROM_START && linear <= MEMORY_SIZE - sizeof bytes && address.offset <= SEGMENT_SIZE - sizeof bytes) {
-        std::memcpy(bytes, memory_layout::memory + linear, sizeof bytes);
-    } else {
-        copy_out(bytes, address, sizeof bytes);
+    if (linear < ROM_START || linear > MEMORY_SIZE - SIZE || address.offset > SEGMENT_SIZE - SIZE) {
+        return marker_anywhere(address);
     }
-    return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24));
+    return marker_of(memory_layout::memory + linear);
 }
 
 }  // namespace

@@ -57,24 +57,45 @@ uint16_t call_far(FarPtr routine, uint8_t ah, bool& zero_flag) {
 
 namespace rig {
 
-uint16_t call_interrupt(uint16_t number) {
+namespace {
+
+// The register block's raise of `vector`, whose handler `run` runs on the block's inputs.
+// Inlined into each raise, which then has no frame of its own.
+template <class Run>
+[[gnu::always_inline]] inline uint16_t raise_block(uint8_t vector, Run run) {
     using namespace emulated;
     Cpu cpu{block_inputs(), current_flags()};
-    const uint8_t vector = low_byte(number);
     note_raise(vector, cpu.regs);
-    // DOS's write runs in this frame when the vector and AH lead to it (dos/write.h says why).
-    if (const Routine* routine = routine_at(get_vector(vector))) {
-        if (routine->routine == dos::interrupt_21h && cpu.ah() == dos::WRITE_TO_HANDLE) {
-            dos::write_handle(cpu);
-        } else {
-            routine->run(cpu);
-        }
-    }
-    set_block_outputs(cpu.regs);
+    run(cpu);
+    const platform::Registers out = platform::word_by_word(cpu.regs);
+    set_block_outputs(out);
     sys_regs.flags_out = cpu.flags;
     set_current_flags(cpu.flags);
-    set_current_registers(cpu.regs);
-    return cpu.regs.ax;
+    set_current_registers(out);
+    return out.ax;
+}
+
+// Runs whatever the vector points at.
+[[gnu::always_inline]] inline uint16_t raise_vector(uint8_t vector) {
+    return raise_block(vector, [vector](emulated::Cpu& cpu) { run_handler(emulated::get_vector(vector), cpu); });
+}
+
+// A raise with AH = 40h: when the vector leads to DOS, its write runs in the raise's own
+// frame (dos/write.h says why). Apart, so that the raises of every other service keep a
+// frame that saves fewer registers.
+[[gnu::noinline]] uint16_t raise_write(uint8_t vector) {
+    using namespace emulated;
+    const Routine* routine = routine_at(get_vector(vector));
+    if (routine == nullptr || routine->routine != dos::interrupt_21h) return raise_vector(vector);
+    return raise_block(vector, dos::write_handle);
+}
+
+}  // namespace
+
+uint16_t call_interrupt(uint16_t number) {
+    const uint8_t vector = low_byte(number);
+    if (high_byte(sys_regs.ax_in) == emulated::dos::WRITE_TO_HANDLE) return raise_write(vector);
+    return raise_vector(vector);
 }
 
 }  // namespace rig
