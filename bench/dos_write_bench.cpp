@@ -5,8 +5,12 @@
 // file stays at 256 KiB.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -136,9 +140,43 @@ BENCHMARK(raise_alone);
 BENCHMARK(raw_write_file);
 BENCHMARK(dos_write_file);
 
+// The ratio printed after the table: blocks of writes of each kind taking turns, so that the
+// drift of a shared machine falls on both alike; the median of the turns' ratios.
+constexpr int TURNS = 501;
+constexpr int WRITES_IN_A_BLOCK = 1000;
+
+template <class Write>
+double block_seconds(Write write_once) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < WRITES_IN_A_BLOCK; ++i) write_once();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double turns_ratio() {
+    boot_with_null_output();
+    const int fd = null_device();
+    std::vector<double> ratios;
+    for (int turn = 0; turn < TURNS; ++turn) {
+        const double raw = block_seconds([fd] { benchmark::DoNotOptimize(write(fd, line, LINE_BYTES)); });
+        const double dos = block_seconds([] { benchmark::DoNotOptimize(rig::dos_write(1, line, LINE_BYTES)); });
+        ratios.push_back(dos / raw);
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + TURNS / 2, ratios.end());
+    return ratios[TURNS / 2];
+}
+
 }  // namespace
 
 // The library's process entry wants a program; the benchmark runs none.
 int16_t rig::main(int16_t, char**) { return 0; }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\na 64-byte dos_write to /dev/null takes %.2fx a raw write(2)'s time (the median of %d turns of %d "
+                "writes each; goal 1.1x)\n",
+                turns_ratio(), TURNS, WRITES_IN_A_BLOCK);
+    benchmark::Shutdown();
+    return 0;
+}
