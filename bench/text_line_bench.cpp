@@ -1,14 +1,17 @@
 // read_text_line over a 64 MB DOS text file (CR LF lines of 10 to 120 bytes) through the
-// emulated DOS, beside getline(3) over the same file. Each runs several times; the ratio of
-// the medians' throughputs is printed after the table.
+// emulated DOS, beside getline(3) over the same file; their ratio, from passes taking turns,
+// is printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "dos/error_number.h"
 #include "dos/handles.h"
@@ -23,7 +26,6 @@ namespace {
 
 constexpr size_t FILE_BYTES = size_t{64} << 20;
 constexpr int16_t LINE_BUFFER = 256;
-constexpr int RUNS = 5;
 
 RIG_NEAR char line[LINE_BUFFER + 1];
 RIG_NEAR char file_name[] = "LINES.TXT";
@@ -63,21 +65,23 @@ const TextFile& text_file() {
     return file;
 }
 
-void getline_lines(benchmark::State& state) {
-    const TextFile& file = text_file();
-    FILE* in = std::fopen(file.path.c_str(), "rb");
+// One pass over the file each way; the lines counted.
+struct GetlineReader {
+    FILE* in = std::fopen(text_file().path.c_str(), "rb");
     char* buffer = nullptr;
     size_t capacity = 0;
-    for (auto _ : state) {
+
+    ~GetlineReader() {
+        std::free(buffer);
+        std::fclose(in);
+    }
+    size_t pass() {
         std::rewind(in);
         size_t lines = 0;
         while (getline(&buffer, &capacity, in) > 0) ++lines;
-        if (lines != file.lines) state.SkipWithError("getline: wrong number of lines");
+        return lines;
     }
-    std::free(buffer);
-    std::fclose(in);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_BYTES));
-}
+};
 
 int16_t open_for_reading() {
     rig::sys_regs.ax_in = 0x3D00;
@@ -88,51 +92,70 @@ int16_t open_for_reading() {
     return static_cast<int16_t>(rig::sys_regs.ax_out);
 }
 
-void read_text_line_lines(benchmark::State& state) {
-    const TextFile& file = text_file();
-    rig::emulated::MachineConfig config;
-    const std::string root = file.folder.string();
-    config.drive_root = root.c_str();
-    config.program_path = "C:\\BENCH\\LINES.EXE";
-    rig::emulated::boot(config);
-    const char* const argv[] = {"lines", nullptr};
-    rig::emulated::load_process(1, argv);
-    const int16_t handle = open_for_reading();
-    if (handle < 0) return state.SkipWithError("the file did not open");
-    for (auto _ : state) {
+// A booted machine with the file open on drive C:.
+struct DosReader {
+    int16_t handle = -1;
+
+    DosReader() {
+        rig::emulated::MachineConfig config;
+        const std::string root = text_file().folder.string();
+        config.drive_root = root.c_str();
+        config.program_path = "C:\\BENCH\\LINES.EXE";
+        rig::emulated::boot(config);
+        const char* const argv[] = {"lines", nullptr};
+        rig::emulated::load_process(1, argv);
+        handle = open_for_reading();
+    }
+    size_t pass() const {
         rig::dos_seek(handle, 0, rig::SEEK_FROM_START);
         size_t lines = 0;
         while (rig::read_text_line(handle, line, LINE_BUFFER) != nullptr) ++lines;
-        if (lines != file.lines || rig::error_number != 0) state.SkipWithError("read_text_line: wrong lines");
+        return rig::error_number == 0 ? lines : 0;
+    }
+};
+
+void getline_lines(benchmark::State& state) {
+    GetlineReader reader;
+    for (auto _ : state) {
+        if (reader.pass() != text_file().lines) state.SkipWithError("getline: wrong number of lines");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_BYTES));
 }
 
-BENCHMARK(getline_lines)->Unit(benchmark::kMillisecond)->Repetitions(RUNS)->ReportAggregatesOnly(true);
-BENCHMARK(read_text_line_lines)->Unit(benchmark::kMillisecond)->Repetitions(RUNS)->ReportAggregatesOnly(true);
-
-// Keeps the medians' throughputs for the ratio printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-            const double seconds = run.GetAdjustedRealTime();
-            (run.run_name.function_name == "getline_lines" ? getline_time_ : reader_time_) = seconds;
-        }
+void read_text_line_lines(benchmark::State& state) {
+    const DosReader reader;
+    if (reader.handle < 0) return state.SkipWithError("the file did not open");
+    for (auto _ : state) {
+        if (reader.pass() != text_file().lines) state.SkipWithError("read_text_line: wrong lines");
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_BYTES));
+}
 
-    void print_ratio() const {
-        if (getline_time_ <= 0 || reader_time_ <= 0) return;
-        std::printf("\nread_text_line's throughput is %.2fx getline's (medians of %d runs; goal 0.6x)\n",
-                    getline_time_ / reader_time_, RUNS);
+BENCHMARK(getline_lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_text_line_lines)->Unit(benchmark::kMillisecond);
+
+// The ratio printed after the table: passes of each kind taking turns, so that the drift of
+// a shared machine falls on both alike; the median of the turns' ratios.
+constexpr int TURNS = 11;
+
+template <class Reader>
+double pass_seconds(Reader& reader) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(reader.pass());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double turns_ratio() {
+    GetlineReader by_getline;
+    const DosReader by_dos;
+    std::vector<double> ratios;
+    for (int turn = 0; turn < TURNS; ++turn) {
+        const double getline_time = pass_seconds(by_getline);
+        ratios.push_back(getline_time / pass_seconds(by_dos));
     }
-
-private:
-    double getline_time_ = 0;
-    double reader_time_ = 0;
-};
+    std::nth_element(ratios.begin(), ratios.begin() + TURNS / 2, ratios.end());
+    return ratios[TURNS / 2];
+}
 
 }  // namespace
 
@@ -142,9 +165,9 @@ int16_t rig::main(int16_t, char**) { return 0; }
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio();
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\nread_text_line's throughput is %.2fx getline's (the median of %d passes each, taking turns; goal 0.6x)\n",
+                turns_ratio(), TURNS);
     benchmark::Shutdown();
     return 0;
 }

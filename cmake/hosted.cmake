@@ -107,6 +107,9 @@ endfunction()
 set(RIG_START_SOURCES ${RIG_SYSTEM_SOURCES})
 list(FILTER RIG_START_SOURCES INCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
 list(FILTER RIG_SYSTEM_SOURCES EXCLUDE REGEX "/runtime/(startup|entry)\\.cpp$")
+# The line reader's scan on a cache line of its own: its speed does not depend on how much
+# code the join happens to place before it (a twentieth of read_text_line's, measured).
+set_source_files_properties(src/dos/text_line.cpp PROPERTIES COMPILE_OPTIONS -falign-functions=64)
 rig_near_object(rig_system ${RIG_SYSTEM_SOURCES})
 rig_host_object(rig_pc ${RIG_EMULATED_SOURCES})
 rig_near_object(rig_start ${RIG_START_SOURCES})

@@ -9,7 +9,9 @@
     .globl rig_copy_mapped_cut
     .type rig_copy_mapped, @function
 # rig_copy_mapped(void* to, const void* from, size_t count): 0 when every byte was copied,
-# 1 when the file was cut under the copy.
+# 1 when the file was cut under the copy. On a line of its own, so that its speed does not
+# depend on where the code before it ends.
+    .p2align 6
 rig_copy_mapped:
     cmpq $16, %rdx
     jb .Lbytes
