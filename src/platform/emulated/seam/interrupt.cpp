@@ -22,23 +22,30 @@ Registers word_by_word(const Registers& registers) {
     return {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es};
 }
 
-// Runs the handler of `vector` on `cpu`, which holds the registers it is raised with; the
-// flags and registers it leaves are the processor's, and the registers are returned.
-Registers raise(uint8_t vector, emulated::Cpu& cpu) {
+// Raises `vector` on `cpu`, which holds the registers it is raised with, with `run` as its
+// handler; the flags and registers it leaves are the processor's, and the registers are
+// returned. Inlined into each raise, which then has no frame of its own.
+template <class Run>
+[[gnu::always_inline]] inline Registers raise_with(uint8_t vector, emulated::Cpu& cpu, Run run) {
     using namespace emulated;
     note_raise(vector, cpu.regs);
-    run_handler(get_vector(vector), cpu);
+    run(cpu);
     set_current_flags(cpu.flags);
     const Registers out = word_by_word(cpu.regs);
     set_current_registers(out);
     return out;
 }
 
+// Whatever the vector points at, run as the handler.
+auto vector_handler(uint8_t vector) {
+    return [vector](emulated::Cpu& cpu) { emulated::run_handler(emulated::get_vector(vector), cpu); };
+}
+
 }  // namespace
 
 void raise_interrupt(uint8_t vector, const Registers& in, Registers& out, uint16_t& flags) {
     emulated::Cpu cpu{word_by_word(in), emulated::current_flags()};
-    out = raise(vector, cpu);
+    out = raise_with(vector, cpu, vector_handler(vector));
     flags = cpu.flags;
 }
 
@@ -59,25 +66,14 @@ namespace rig {
 
 namespace {
 
-// The register block's raise of `vector`, whose handler `run` runs on the block's inputs.
-// Inlined into each raise, which then has no frame of its own.
+// The register block's raise of `vector`, with `run` as its handler.
 template <class Run>
 [[gnu::always_inline]] inline uint16_t raise_block(uint8_t vector, Run run) {
-    using namespace emulated;
-    Cpu cpu{block_inputs(), current_flags()};
-    note_raise(vector, cpu.regs);
-    run(cpu);
-    const platform::Registers out = platform::word_by_word(cpu.regs);
+    emulated::Cpu cpu{block_inputs(), emulated::current_flags()};
+    const platform::Registers out = platform::raise_with(vector, cpu, run);
     set_block_outputs(out);
     sys_regs.flags_out = cpu.flags;
-    set_current_flags(cpu.flags);
-    set_current_registers(out);
     return out.ax;
-}
-
-// Runs whatever the vector points at.
-[[gnu::always_inline]] inline uint16_t raise_vector(uint8_t vector) {
-    return raise_block(vector, [vector](emulated::Cpu& cpu) { run_handler(emulated::get_vector(vector), cpu); });
 }
 
 // A raise with AH = 40h: when the vector leads to DOS, its write runs in the raise's own
@@ -86,8 +82,8 @@ template <class Run>
 [[gnu::noinline]] uint16_t raise_write(uint8_t vector) {
     using namespace emulated;
     const Routine* routine = routine_at(get_vector(vector));
-    if (routine == nullptr || routine->routine != dos::interrupt_21h) return raise_vector(vector);
-    return raise_block(vector, dos::write_handle);
+    if (routine != nullptr && routine->routine == dos::interrupt_21h) return raise_block(vector, dos::write_handle);
+    return raise_block(vector, platform::vector_handler(vector));
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ template <class Run>
 uint16_t call_interrupt(uint16_t number) {
     const uint8_t vector = low_byte(number);
     if (high_byte(sys_regs.ax_in) == emulated::dos::WRITE_TO_HANDLE) return raise_write(vector);
-    return raise_vector(vector);
+    return raise_block(vector, platform::vector_handler(vector));
 }
 
 }  // namespace rig
