@@ -38,7 +38,9 @@ template <class Run>
 
 // Whatever the vector points at, run as the handler.
 auto vector_handler(uint8_t vector) {
-    return [vector](emulated::Cpu& cpu) { emulated::run_handler(emulated::get_vector(vector), cpu); };
+    return [vector](emulated::Cpu& cpu) {
+        if (const emulated::Routine* routine = emulated::routine_at(emulated::get_vector(vector))) routine->run(cpu);
+    };
 }
 
 }  // namespace
