@@ -68,8 +68,7 @@ void name_file(int handle, int8_t index) {
 // The open file behind a handle as it is: a standard one's kind and access perhaps not asked yet.
 OpenFile* named_file(uint16_t handle) {
     reattach_when_due();
-    if (handle >= HANDLE_COUNT || handles[handle] == NOT_OPEN) return nullptr;
-    return &open_files[handles[handle]];
+    return named_in_table(handle);
 }
 
 int8_t free_open_file() {
@@ -266,9 +265,8 @@ namespace {
 // processes' writes and locks waits, which the general way takes (taking it here would
 // cost the quick way a frame).
 const OpenFile* quick_file(uint16_t handle) {
-    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == NOT_OPEN) return nullptr;
-    if (news_waiting()) return nullptr;
-    const OpenFile* file = &open_files[handles[handle]];
+    const OpenFile* file = named_in_table(handle);
+    if (file == nullptr || news_waiting()) return nullptr;
     return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
 }
 

@@ -50,4 +50,11 @@ extern OpenFile open_files[HANDLE_COUNT];
 extern int8_t handles[HANDLE_COUNT];
 extern const MachineConfig* reattach_from;
 
+// The open file a handle names in the table as it is, for a quick way: null when the
+// handle is not open, and while handles 0-2 are due (the general way attaches them).
+inline OpenFile* named_in_table(uint16_t handle) {
+    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == NOT_OPEN) return nullptr;
+    return &open_files[handles[handle]];
+}
+
 }  // namespace rig::emulated::dos

@@ -31,9 +31,8 @@ void write_rest(Cpu& cpu, const OpenFile& file, const uint8_t* span, uint16_t co
 // The file of a handle whose writes may take the quick way, else null; null too while news
 // of other processes' locks waits, which the general way takes.
 inline const OpenFile* quick_writer(uint16_t handle) {
-    if (reattach_from != nullptr || handle >= HANDLE_COUNT || handles[handle] == NOT_OPEN) return nullptr;
-    const OpenFile* file = &open_files[handles[handle]];
-    if (file->deferred || !file->writable || !raises_no_signal(*file)) return nullptr;
+    const OpenFile* file = named_in_table(handle);
+    if (file == nullptr || file->deferred || !file->writable || !raises_no_signal(*file)) return nullptr;
     if (!file->is_device() && (news_waiting() || locks_due(*file))) return nullptr;
     return file;
 }
