@@ -544,6 +544,45 @@ TEST_F(LoaderTest, ResidentProgramStaysForTheNext) {
     EXPECT_EQ(emulated::read16(mcb + 3), resident.kept_paragraphs);
 }
 
+// A second machine booted in the same process has run no program yet: nothing ended in it.
+TEST_F(LoaderTest, ASecondBootLeavesNoExitRecordOfTheFirst) {
+    set_program([](int16_t, char**) -> int16_t { stay_resident(9); });
+    ASSERT_TRUE(run({"tsr"}).resident);
+    TestMachine second;
+    const emulated::ExitRecord exit = emulated::last_exit();
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_FALSE(exit.resident);
+    EXPECT_EQ(exit.kept_paragraphs, 0);
+    EXPECT_EQ(dos({.ax = 0x4D00}).ax(), 0x0000) << "4Dh: no status, normal termination";
+}
+
+// ---- The BIOS clock --------------------------------------------------------------------
+
+uint32_t clock_day = 0;
+
+emulated::ClockReading clock_of_the_day() { return {clock_day, 0x1234}; }
+
+uint8_t midnight_flag() { return static_cast<uint8_t>(raise(0x1A, {.ax = 0x0000}).ax()); }
+
+// 00h tells once that midnight has passed since the machine's last read; a second machine
+// booted in the same process starts from its own clock, whatever day the first last read.
+TEST(BiosClock, MidnightFlagIsTheMachinesOwn) {
+    emulated::MachineConfig config;
+    config.clock = clock_of_the_day;
+    clock_day = 10;
+    {
+        TestMachine first(config);
+        EXPECT_EQ(midnight_flag(), 0) << "the first read";
+        clock_day = 11;
+        EXPECT_EQ(midnight_flag(), 1) << "midnight passed";
+        EXPECT_EQ(midnight_flag(), 0) << "told once";
+    }
+    clock_day = 40;
+    TestMachine second(config);
+    EXPECT_EQ(midnight_flag(), 0) << "the second machine's first read";
+    EXPECT_EQ(raise(0x1A, {.ax = 0x0000}).regs.dx, 0x1234) << "its ticks";
+}
+
 // ---- The memory arena ------------------------------------------------------------------
 
 TEST(Arena, AllocateFreeResize) {
