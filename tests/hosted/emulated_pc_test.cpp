@@ -293,6 +293,110 @@ TEST_P(IretTest, ChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Vectors, IretTest, testing::ValuesIn(iret_cases), RowName{});
 
+// ---- Flags across raises ---------------------------------------------------------------
+
+constexpr uint16_t CF = 0x0001, PF = 0x0004, AF = 0x0010, ZF = 0x0040, SF = 0x0080, OF = 0x0800;
+constexpr uint16_t TF = 0x0100, IF = 0x0200, DF = 0x0400;
+constexpr uint16_t BIT_1 = 0x0002;  // always set in the processor's flags
+constexpr uint8_t FREE_VECTOR = 0x66;
+
+// A DOS program's interrupt, and the register block through which every library service raises.
+enum class Way { interrupt, block };
+constexpr Way both_ways[] = {Way::interrupt, Way::block};
+
+// Raises `vector` the given way; the flags the raising program gets back.
+uint16_t raise_for_flags(Way way, uint8_t vector) {
+    if (way == Way::block) {
+        raise_through_block(vector, {});
+        return sys_regs.flags_out;
+    }
+    platform::Registers out{};
+    uint16_t flags = 0;
+    platform::raise_interrupt(vector, {}, out, flags);
+    return flags;
+}
+
+// A resident handler answers with its own flags: the arithmetic ones reach the raising
+// program, which keeps its trap, interrupt and direction flags, as the IRET frame does.
+struct ResidentFlagsCase {
+    const char* name;
+    uint16_t program;  // the raising program's flags
+    uint16_t answer;   // the flags the handler answers with
+    uint16_t after;
+};
+
+constexpr ResidentFlagsCase resident_flags_cases[] = {
+    {"every arithmetic flag set", IF | DF | TF | BIT_1, CF | PF | AF | ZF | SF | OF | BIT_1,
+     CF | PF | AF | ZF | SF | OF | IF | DF | TF | BIT_1},
+    {"every arithmetic flag cleared", CF | PF | AF | ZF | SF | OF | BIT_1, IF | DF | TF | BIT_1, BIT_1},
+    {"carry and zero alone", IF | BIT_1, CF | ZF | BIT_1, CF | ZF | IF | BIT_1},
+    {"sign and overflow over parity and auxiliary", PF | AF | DF | BIT_1, SF | OF | TF | BIT_1,
+     SF | OF | DF | BIT_1},
+};
+
+class ResidentFlags : public testing::TestWithParam<ResidentFlagsCase> {};
+
+uint16_t answer_flags = 0;
+
+bool answer_with_flags(platform::Interrupt& raised) {
+    raised.flags = answer_flags;
+    return true;
+}
+
+TEST_P(ResidentFlags, ReachTheRaisingProgram) {
+    const ResidentFlagsCase& c = GetParam();
+    TestMachine machine;
+    emulated::set_vector(FREE_VECTOR, platform::resident_entry(answer_with_flags, emulated::get_vector(FREE_VECTOR)));
+    answer_flags = c.answer;
+    for (const Way way : both_ways) {
+        SCOPED_TRACE(way == Way::block ? "through the register block" : "as a DOS program's interrupt");
+        emulated::set_current_flags(c.program);
+        EXPECT_EQ(raise_for_flags(way, FREE_VECTOR), c.after);
+        EXPECT_EQ(emulated::current_flags(), c.after) << "the processor's flags after the raise";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, ResidentFlags, testing::ValuesIn(resident_flags_cases), RowName{});
+
+// A far call's routine returns with the flags it leaves, as from its IRET; the next raise
+// starts from them, whichever way it is raised.
+struct FarCallFlagsCase {
+    const char* name;
+    uint16_t (*call)();
+    uint16_t left;  // the flags the routine leaves
+};
+
+constexpr FarCallFlagsCase far_call_flags_cases[] = {
+    {"call_far_routine", call_far_routine, CF | ZF | SF | OF | IF | BIT_1},
+    {"test_far_routine, interrupt and direction flags cleared too", test_far_routine, PF | AF | BIT_1},
+};
+
+class FarCallFlags : public testing::TestWithParam<FarCallFlagsCase> {};
+
+uint16_t routine_flags = 0;
+uint16_t flags_seen = 0;
+
+void leave_flags(emulated::Cpu& cpu, void*) { cpu.flags = routine_flags; }
+void see_flags(emulated::Cpu& cpu, void*) { flags_seen = cpu.flags; }
+
+TEST_P(FarCallFlags, AreWhereTheNextRaiseStarts) {
+    const FarCallFlagsCase& c = GetParam();
+    TestMachine machine;
+    routine_flags = c.left;
+    sys_regs.far_routine = emulated::install_routine(leave_flags, nullptr);
+    emulated::set_vector(FREE_VECTOR, emulated::install_routine(see_flags, nullptr));
+    for (const Way way : both_ways) {
+        SCOPED_TRACE(way == Way::block ? "through the register block" : "as a DOS program's interrupt");
+        emulated::set_current_flags(IF | DF | BIT_1);
+        flags_seen = 0;
+        c.call();
+        EXPECT_EQ(raise_for_flags(way, FREE_VECTOR), c.left);
+        EXPECT_EQ(flags_seen, c.left) << "the flags the handler was raised with";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, FarCallFlags, testing::ValuesIn(far_call_flags_cases), RowName{});
+
 // ---- The data segment ------------------------------------------------------------------
 
 TEST(DataSegmentDeathTest, NearOffsetOfAHostPointerDies) {
@@ -438,6 +542,45 @@ TEST_F(LoaderTest, ResidentProgramStaysForTheNext) {
     const uint32_t mcb = (static_cast<uint32_t>(resident_psp) - 1) << 4;
     EXPECT_EQ(emulated::read16(mcb + 1), resident_psp) << "its block is still its own";
     EXPECT_EQ(emulated::read16(mcb + 3), resident.kept_paragraphs);
+}
+
+// A second machine booted in the same process has run no program yet: nothing ended in it.
+TEST_F(LoaderTest, ASecondBootLeavesNoExitRecordOfTheFirst) {
+    set_program([](int16_t, char**) -> int16_t { stay_resident(9); });
+    ASSERT_TRUE(run({"tsr"}).resident);
+    TestMachine second;
+    const emulated::ExitRecord exit = emulated::last_exit();
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_FALSE(exit.resident);
+    EXPECT_EQ(exit.kept_paragraphs, 0);
+    EXPECT_EQ(dos({.ax = 0x4D00}).ax(), 0x0000) << "4Dh: no status, normal termination";
+}
+
+// ---- The BIOS clock --------------------------------------------------------------------
+
+uint32_t clock_day = 0;
+
+emulated::ClockReading clock_of_the_day() { return {clock_day, 0x1234}; }
+
+uint8_t midnight_flag() { return static_cast<uint8_t>(raise(0x1A, {.ax = 0x0000}).ax()); }
+
+// 00h tells once that midnight has passed since the machine's last read; a second machine
+// booted in the same process starts from its own clock, whatever day the first last read.
+TEST(BiosClock, MidnightFlagIsTheMachinesOwn) {
+    emulated::MachineConfig config;
+    config.clock = clock_of_the_day;
+    clock_day = 10;
+    {
+        TestMachine first(config);
+        EXPECT_EQ(midnight_flag(), 0) << "the first read";
+        clock_day = 11;
+        EXPECT_EQ(midnight_flag(), 1) << "midnight passed";
+        EXPECT_EQ(midnight_flag(), 0) << "told once";
+    }
+    clock_day = 40;
+    TestMachine second(config);
+    EXPECT_EQ(midnight_flag(), 0) << "the second machine's first read";
+    EXPECT_EQ(raise(0x1A, {.ax = 0x0000}).regs.dx, 0x1234) << "its ticks";
 }
 
 // ---- The memory arena ------------------------------------------------------------------

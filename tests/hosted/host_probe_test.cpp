@@ -177,6 +177,8 @@ TEST_P(ProbeTable, Describes) {
                                                              : std::vector<const char*>{});
     const char earlier[MACHINE_NAME_SIZE] = "EARLIER NAME";
     std::memcpy(machine_name, earlier, sizeof earlier);
+    probe_dos_major = 0;  // as in a program that has not probed before
+    probe_dos_minor = 0;
     if (c.no_dos_at_startup) use_dos_at_startup = 0;
     emulated::clear_raises();
     probe_environment();
@@ -190,10 +192,9 @@ TEST_P(ProbeTable, Describes) {
     EXPECT_EQ(multiplex_probed, c.multiplexed);
     EXPECT_EQ(task_manager_id, c.task_manager_id);
     EXPECT_EQ(network_kind, c.network_kind);
-    if (!c.no_dos_at_startup) {
-        EXPECT_EQ(probe_dos_major, c.dos_major);
-        EXPECT_EQ(probe_dos_minor, c.dos_minor);
-    }
+    // With no DOS at start-up the version is not asked for: it stays 0.
+    EXPECT_EQ(probe_dos_major, c.no_dos_at_startup ? 0 : c.dos_major);
+    EXPECT_EQ(probe_dos_minor, c.no_dos_at_startup ? 0 : c.dos_minor);
     const std::string name(machine_name, MACHINE_NAME_SIZE);
     if (c.name_read != nullptr) {
         EXPECT_EQ(name, std::string(c.name_read, MACHINE_NAME_SIZE));

@@ -438,6 +438,27 @@ TEST_P(NextProgram, HasItsOwnPath) {
 INSTANTIATE_TEST_SUITE_P(Startup, NextProgram, testing::ValuesIn(next_program_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A second machine booted in the same process shows its first program the path configured
+// for it, as the first machine did, not the name that program is run by.
+TEST(Startup, ASecondBootShowsItsFirstProgramTheConfiguredPath) {
+    emulated::MachineConfig config;
+    config.program_path = "C:\\RIG\\FIRST.EXE";
+    emulated::boot(config);
+    set_program(record);
+    const char* const first[] = {"first", nullptr};
+    const char* const second[] = {"second", nullptr};
+    ASSERT_EQ(emulated::run_program(1, first).status, 0);
+    ASSERT_EQ(emulated::run_program(1, second).status, 0);
+    ASSERT_EQ(seen.name, "SECOND");
+    config.program_path = "C:\\RIG\\AGAIN.EXE";
+    emulated::boot(config);
+    const char* const again[] = {"other", nullptr};
+    ASSERT_EQ(emulated::run_program(1, again).status, 0);
+    set_program(nullptr);
+    EXPECT_EQ(environment_path(seen.environment), "C:\\RIG\\AGAIN.EXE");
+    EXPECT_EQ(seen.name, "AGAIN");
+}
+
 // DOS 2 builds the environment without the count word and the path that DOS 3 adds.
 TEST(Startup, Dos2EnvironmentHasNoCountAndNoPath) {
     const char* const environment[] = {"PATH=C:\\DOS", nullptr};
