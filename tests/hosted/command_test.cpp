@@ -18,6 +18,7 @@
 #include "command_tables.h"
 #include "dos/error_number.h"
 #include "dos/register_block.h"
+#include "host_features.h"
 #include "platform/emulated/machine.h"
 #include "platform/emulated/pc/memory.h"
 #include "report/reporter.h"
@@ -270,7 +271,10 @@ constexpr SpaceLimit space_limits[] = {
 class RigerrSpaceLimit : public testing::TestWithParam<SpaceLimit> {};
 
 TEST_P(RigerrSpaceLimit, ReportsOrStopsWithAStatus) {
-    if (!RIG_RIGERR_STATIC) GTEST_SKIP() << "the sanitizers' rigerr is no static program";
+    if (!static_program(RIG_RIGERR_PATH)) {
+        ASSERT_FALSE(RIG_RIGERR_STATIC) << "rigerr was to be linked statically";
+        GTEST_SKIP() << "the sanitizers' rigerr is no static program";
+    }
     const SpaceLimit& row = GetParam();
     const Limited run = rigerr_under(RLIMIT_AS, row.kib * 1024);
     EXPECT_FALSE(WIFSIGNALED(run.status)) << "signal " << WTERMSIG(run.status);

@@ -154,7 +154,8 @@ TEST_F(CachedFile, HearsOnAfterAFloodOfNews) {
 class CachedFileNews : public CachedFile, public testing::WithParamInterface<ProgramSignals> {};
 
 TEST_P(CachedFileNews, ReachesReadsWhateverTheProgramDoesWithSignals) {
-    if (!news_by_ring()) GTEST_SKIP() << "the news comes by signals, which the program takes";
+    if (!news_by_ring_here()) GTEST_SKIP() << "the news comes by signals, which the program takes";
+    ASSERT_TRUE(emulated::news_ring_ready()) << "the host has a ring with multishot polls; DOS did not take it";
     const std::string path = machine_.host_path("DATA.TXT");
     const ProgramTakesSignals taken(GetParam());
     in_another_process([&] {
@@ -198,13 +199,13 @@ int heard_without_a_ring(int error) {
 class RefusedRing : public testing::TestWithParam<int> {};
 
 TEST_P(RefusedRing, TheNewsComesBySignals) {
+    if (!host_filters_calls()) GTEST_SKIP() << "no seccomp filter here";
     const pid_t copy = fork();
     if (copy == 0) std::_Exit(heard_without_a_ring(GetParam()));
     int status = -1;
     ASSERT_EQ(waitpid(copy, &status, 0), copy);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " (77: the filter was not installed)";
 }
 
 INSTANTIATE_TEST_SUITE_P(News, RefusedRing, testing::Values(ENOSYS, EPERM),

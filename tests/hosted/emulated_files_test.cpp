@@ -23,6 +23,7 @@
 #include "dos/handles.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
+#include "host_features.h"
 #include "machine.h"
 #include "platform/emulated/linux/confinement.h"
 #include "refused_call.h"
@@ -252,7 +253,7 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter can be installed here";
+    if (WEXITSTATUS(status) == 77 && !host_filters_calls()) GTEST_SKIP() << "no seccomp filter can be installed here";
     EXPECT_NE(WEXITSTATUS(status), 78) << "the filter did not refuse openat2";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "row " << WEXITSTATUS(status) << " of the paths answered otherwise";
     EXPECT_EQ(contents(secret_), "secret");
@@ -573,7 +574,7 @@ TEST_P(RefusedQuietWrite, PipesAreWrittenAllTheSame) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter can be installed here";
+    if (WEXITSTATUS(status) == 77 && !host_filters_calls()) GTEST_SKIP() << "no seccomp filter can be installed here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }
 
@@ -667,7 +668,7 @@ TEST(HandleTable, FullDiskGivesShortCounts) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (WEXITSTATUS(status) == 77 && !host_mounts_tmpfs()) GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }
 

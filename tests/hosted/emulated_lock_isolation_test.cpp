@@ -19,13 +19,16 @@
 #include <unistd.h>
 
 #include "emulated_calls.h"
+#include "host_features.h"
 #include "lock_holders.h"
 #include "machine.h"
 
 namespace rig::test {
 namespace {
 
-constexpr int CANNOT_HERE = 77;  // an exit status: the case cannot be set up on this host
+// An exit status: the case could not set itself up. Each case asks the host first whether
+// it can (host_features.h) and skips only where it cannot, so this is a failure.
+constexpr int CANNOT_HERE = 77;
 
 // Where librig's programs once shared one word telling whether anyone held region locks,
 // in a file every user could write. A hostile user may still put anything there.
@@ -34,13 +37,13 @@ constexpr const char* FORMER_WORD = "/dev/shm/rig-dos-region-locks";
 // In a child: a mount namespace of its own, and in it an empty /dev/shm, or, with
 // `no_shm`, an empty /dev (so no /dev/shm at all).
 bool own_dev_shm(bool no_shm = false) {
-    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount("tmpfs", no_shm ? "/dev" : "/dev/shm", "tmpfs", 0, "mode=1777") == 0;
+    return enter_own_mount_namespace() && mount("tmpfs", no_shm ? "/dev" : "/dev/shm", "tmpfs", 0, "mode=1777") == 0;
 }
 
 void expect_ended_well(int ending) {
-    if (ending == CANNOT_HERE) GTEST_SKIP() << "needs root and mount namespaces";
-    const std::string how = ending > 128 ? "killed by signal " + std::to_string(ending - 128) : "step " + std::to_string(ending);
+    const std::string how = ending > 128            ? "killed by signal " + std::to_string(ending - 128)
+                            : ending == CANNOT_HERE ? std::string("not set up, though the host can")
+                                                    : "step " + std::to_string(ending);
     EXPECT_EQ(ending, 0) << how;
 }
 
@@ -87,6 +90,7 @@ int first_wrong_answer(uint16_t read_write, uint16_t read_only) {
 // rigerr with its report going to a file, and a process that locks, reads and writes while
 // another contends: nothing is made, opened or read in /dev/shm.
 TEST(NoSharedState, NothingInDevShm) {
+    if (!host_mounts_tmpfs("/dev/shm")) GTEST_SKIP() << "needs a mount namespace and a tmpfs at /dev/shm";
     const int ending = in_another_process([] {
         if (!own_dev_shm()) return CANNOT_HERE;
         const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -183,8 +187,9 @@ class AnotherUser : public testing::TestWithParam<HostileCase> {};
 // The victim runs in a process started afresh (not forked from this one), so that it holds
 // nothing that this process set up before.
 TEST_P(AnotherUser, NeitherEndsNorWeakensThePrograms) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
-    if (in_another_process([] { return own_dev_shm(); }) != 0) GTEST_SKIP() << "no mount namespaces here";
+    if (!host_lets_become(OTHER_USER)) GTEST_SKIP() << "needs root, to be another user";
+    const char* mounted_at = GetParam().act == Hostile::no_dev_shm ? "/dev" : "/dev/shm";
+    if (!host_mounts_tmpfs(mounted_at)) GTEST_SKIP() << "needs a mount namespace and a tmpfs at " << mounted_at;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -244,7 +249,7 @@ class UsersShare : public testing::TestWithParam<UserCase> {};
 // Root locks bytes 100-149 while a process of another user has the file open; that
 // process's reads and writes into the region answer 33, elsewhere they go through.
 TEST_P(UsersShare, AFileWhoseRegionAnotherLocked) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+    if (!host_lets_become(OTHER_USER)) GTEST_SKIP() << "needs root, to be another user";
     const UserCase& c = GetParam();
     TestMachine machine;
     make_shared_file(machine);
@@ -282,8 +287,22 @@ INSTANTIATE_TEST_SUITE_P(Victims, UsersShare, testing::ValuesIn(user_cases),
                          [](const testing::TestParamInfo<UserCase>& info) { return std::string(info.param.name); });
 
 // A program that used the file much forks; a third process then locks bytes 100-149. The
-// copy, which shares the program's open files, meets the lock, and so does the program.
-TEST(ForkedCopy, MeetsALockTakenAfterTheFork) {
+// copy, which shares the program's open files, meets the lock, and so does the program:
+// at the copy's first transfers, and after the copy used the files so much that it
+// watches them itself and asks the host only on news of a lock.
+struct CopyCase {
+    const char* name;
+    bool used_in_the_copy;  // before the lock is taken
+};
+
+constexpr CopyCase copy_cases[] = {
+    {"at_its_first_use", false},
+    {"after_much_use_of_its_own", true},
+};
+
+class CopyMeetsLocks : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyMeetsLocks, TakenAfterTheFork) {
     TestMachine machine;
     make_shared_file(machine);
     const uint16_t read_write = dos_open("SHARED.DAT", 2).ax();
@@ -291,7 +310,12 @@ TEST(ForkedCopy, MeetsALockTakenAfterTheFork) {
     ASSERT_TRUE(use_much(read_write, read_only));
     Baton baton;
     const pid_t copy = fork();
-    if (copy == 0) std::_Exit(baton.wait_go() ? first_wrong_answer(read_write, read_only) : 1);
+    if (copy == 0) {
+        if (GetParam().used_in_the_copy && !use_much(read_write, read_only)) std::_Exit(1);
+        if (!baton.tell_ready() || !baton.wait_go()) std::_Exit(2);
+        std::_Exit(first_wrong_answer(read_write, read_only));
+    }
+    ASSERT_TRUE(baton.wait_ready());
     {
         Holder other(2, 100, 50);
         ASSERT_TRUE(other.held);
@@ -300,6 +324,9 @@ TEST(ForkedCopy, MeetsALockTakenAfterTheFork) {
         EXPECT_EQ(first_wrong_answer(read_write, read_only), 0) << "the program";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, CopyMeetsLocks, testing::ValuesIn(copy_cases),
+                         [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 // No real-time signal can be queued for the program (as when events flooding a stopped
 // program have used up its user's pending signals, and the host sends SIGIO instead): it

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +21,11 @@
 #include "dos/handles.h"
 #include "dos/register_block.h"
 #include "emulated_calls.h"
+#include "host_features.h"
 #include "lock_and_cache_signals.h"
 #include "lock_holders.h"
 #include "machine.h"
+#include "refused_call.h"
 #include "platform/emulated/machine.h"
 
 namespace rig::test {
@@ -124,6 +128,70 @@ TEST_F(LockTest, WhatCannotBeLocked) {
     EXPECT_EQ(device.ax(), 1);
 }
 
+// A lock taken is told to the file's other watchers by an opening of the file; where no
+// opening can be made (no descriptor left under the limit, or the host refuses it), nobody
+// would hear of the lock, so it is refused, its host lock released and nothing kept.
+enum class Unheard { no_descriptor_left, opening_refused };
+
+struct UnheardCase {
+    const char* name;
+    Unheard why;
+    uint8_t access;  // of the locking handle: 0 takes a host read lock, 2 a write lock
+};
+
+constexpr UnheardCase unheard_cases[] = {
+    {"no_descriptor_left", Unheard::no_descriptor_left, 2},
+    {"no_descriptor_left_to_a_read_only_handle", Unheard::no_descriptor_left, 0},
+    {"opening_refused_by_a_filter", Unheard::opening_refused, 2},
+    {"opening_refused_to_a_read_only_handle", Unheard::opening_refused, 0},
+};
+
+// No new descriptor from now on: the lowest free one is the limit.
+bool no_descriptor_left() {
+    const int lowest = dup(0);
+    if (lowest < 0 || close(lowest) != 0) return false;
+    const rlimit limit{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// In a child of its own, whose limit or filter ends with it: 0, or the step that went wrong.
+int lock_nobody_hears(const UnheardCase& c, const std::string& path) {
+    const uint16_t file = dos_open("SHARED.DAT", c.access).ax();
+    const int asker = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another open file description
+    if (asker < 0) return 1;
+    const bool cut_off = c.why == Unheard::no_descriptor_left ? no_descriptor_left() : refuse(SYS_openat, EACCES) == 0;
+    if (!cut_off) return 2;
+    const Reply refused = dos_lock(file, LOCK, 100, 10);
+    if (!refused.carry) return 10;
+    if (refused.ax() != 5) return 11;
+    struct flock host {};
+    host.l_type = F_WRLCK;
+    host.l_whence = SEEK_SET;
+    host.l_start = 100;
+    host.l_len = 10;
+    if (fcntl(asker, F_OFD_GETLK, &host) != 0) return 12;
+    if (host.l_type != F_UNLCK) return 13;  // the host lock stayed, held by nobody DOS knows
+    const Reply again = dos_lock(file, LOCK, 100, 10);
+    if (!again.carry || again.ax() != 5) return 14;  // a kept entry would answer 33
+    return 0;
+}
+
+class UnheardLock : public LockTest, public testing::WithParamInterface<UnheardCase> {};
+
+TEST_P(UnheardLock, IsRefusedAndHoldsNothing) {
+    const UnheardCase& c = GetParam();
+    if (c.why == Unheard::opening_refused && !host_filters_calls()) GTEST_SKIP() << "no seccomp filter here";
+    const std::string path = machine_.host_path("SHARED.DAT");
+    const pid_t child = fork();
+    if (child == 0) exit_child(lock_nobody_hears(c, path));
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, UnheardLock, testing::ValuesIn(unheard_cases), RowName{});
+
 // Whether a process of its own (forked now) can lock the region: 'y', 'n', or '?' on failure.
 char another_process_locks(uint32_t start, uint32_t length) {
     const pid_t child = fork();
@@ -168,12 +236,13 @@ INSTANTIATE_TEST_SUITE_P(Copies, ForkedCopy, testing::Values(CopyEnds::boots, Co
 // A file this user may not write (mode 0444, and the test drops root first): handles opened
 // for reading still lock exclusively, between themselves and against another process.
 TEST_F(LockTest, ReadOnlyHandlesLockExclusively) {
+    if (geteuid() == 0 && !host_lets_become(OTHER_USER)) GTEST_SKIP() << "cannot drop root here";
     const std::string path = machine_.host_path("SHARED.DAT");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(machine_.drive_root().c_str(), 0755), 0);
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(77);
+        if (geteuid() == 0 && !become(OTHER_USER)) std::_Exit(77);
         if (open(path.c_str(), O_RDWR) >= 0) std::_Exit(78);  // the user could write it after all
         const uint16_t first = open_shared(0);
         const uint16_t second = open_shared(0);
@@ -190,8 +259,7 @@ TEST_F(LockTest, ReadOnlyHandlesLockExclusively) {
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " (77: root was not dropped)";
 }
 
 // ---- Sharing: reads and writes respect other holders' locks ------------------------------
@@ -286,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Regions, Sharing,
 class LockNews : public LockTest, public testing::WithParamInterface<ProgramSignals> {};
 
 TEST_P(LockNews, KeepsTransfersOutWhateverTheProgramDoesWithSignals) {
-    if (!news_by_ring()) GTEST_SKIP() << "the news comes by signals, which the program takes";
+    if (!news_by_ring_here()) GTEST_SKIP() << "the news comes by signals, which the program takes";
+    ASSERT_TRUE(emulated::news_ring_ready()) << "the host has a ring with multishot polls; DOS did not take it";
     const uint16_t mine = open_shared(2);
     std::string bytes;
     for (int i = 0; i < 32; ++i) {
