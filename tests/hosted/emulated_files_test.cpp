@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,15 @@ constexpr PathCase path_cases[] = {
     {"wildcards", Call::open, "*.TXT", 0, 2},
     {"an empty path", Call::open, "", 0, 2},
     {"a path ending in a separator", Call::open, "DIR\\", 0, 3},
+    {"a drive and a name: its current folder, the root", Call::open, "C:readme.txt", 0, 0},
+    {"a drive and a folder in its current folder", Call::open, "c:DIR\\INNER.TXT", 2, 0},
+    {"a drive and dot-dot above its current folder", Call::open, "C:..\\readme.txt", 0, 3},
+    {"the root has no entry to open", Call::open, "C:\\", 0, 3},
+    {"a drive alone is its current folder, the root", Call::open, "C:", 0, 3},
+    {"dot after a drive is the root", Call::open, "C:.", 0, 3},
+    {"dot-dot back to the root", Call::open, "DIR\\..", 0, 3},
+    {"a folder named with a final dot", Call::open, "C:\\DIR\\.", 0, 5},
+    {"another drive alone", Call::open, "D:", 0, 3},
     {"a read-only file for writing", Call::open, "RO.TXT", 1, 5},
     {"a read-only file for both", Call::open, "RO.TXT", 2, 5},
     {"access mode 3", Call::open, "readme.txt", 3, 12},
@@ -133,6 +143,8 @@ constexpr PathCase path_cases[] = {
     {"create through an absolute link out", Call::create, "OUT", 0, 5},
     {"create through a folder link out", Call::create, "OUTDIR\\secret", 0, 5},
     {"create through a relative link out", Call::create, "UPLINK", 0, 5},
+    {"create the root", Call::create, "C:\\", 0, 3},
+    {"create a drive alone", Call::create, "C:", 0, 3},
     {"delete a file", Call::remove, "DIR\\INNER.TXT", 0, 0},
     {"delete a link out: the link alone goes", Call::remove, "OUT", 0, 0},
     {"delete a missing file", Call::remove, "NOFILE.TXT", 0, 2},
@@ -142,6 +154,9 @@ constexpr PathCase path_cases[] = {
     {"delete the NUL device", Call::remove, "NUL", 0, 5},
     {"delete above the root", Call::remove, "..\\readme.txt", 0, 3},
     {"delete through a folder link out", Call::remove, "OUTDIR\\secret", 0, 5},
+    {"delete the root", Call::remove, "C:\\", 0, 3},
+    {"delete a drive alone", Call::remove, "C:", 0, 3},
+    {"delete dot after a drive", Call::remove, "C:.", 0, 3},
 };
 
 class PathTest : public DriveTest, public testing::WithParamInterface<PathCase> {};
@@ -173,6 +188,42 @@ TEST_P(PathTest, AnswersAsDos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), RowName{});
+
+// A DOS path is at most 127 characters before its NUL: one more and DOS answers path not
+// found, for a path that would name the file were it shorter. The paths are ".\" over and
+// over before the name, with "\" in front when the length is odd.
+struct LengthCase {
+    const char* name;
+    Call call;
+    const char* file;  // in the root
+    size_t length;     // before the NUL
+    uint16_t code;
+};
+
+constexpr LengthCase length_cases[] = {
+    {"open 127 characters", Call::open, "readme.txt", 127, 0},
+    {"open 128 characters", Call::open, "readme.txt", 128, 3},
+    {"create 127 characters", Call::create, "NEW.TXT", 127, 0},
+    {"create 128 characters", Call::create, "NEW.TXT", 128, 3},
+    {"delete 127 characters", Call::remove, "readme.txt", 127, 0},
+    {"delete 128 characters", Call::remove, "readme.txt", 128, 3},
+};
+
+class PathLengthTest : public DriveTest, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(PathLengthTest, AnswersAsDos) {
+    const LengthCase& c = GetParam();
+    const size_t name = std::strlen(c.file);
+    std::string path = (c.length - name) % 2 != 0 ? "\\" : "";
+    while (path.size() + name < c.length) path += ".\\";
+    path += c.file;
+    ASSERT_EQ(path.size(), c.length);
+    expect_answer(c.call, path, 0, c.code, secret_);
+    const bool there = c.call == Call::open || (c.call == Call::create) == (c.code == 0);
+    EXPECT_EQ(fs::exists(machine_.host_path(c.file)), there);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathLengthTest, testing::ValuesIn(length_cases), RowName{});
 
 // Paths through many links: each link counts once, however DOS spells its name ("T." is "T"),
 // and forty pass, as many as the kernel follows. openat2 counts again the links of a lookup it
@@ -284,6 +335,23 @@ TEST_F(DriveTest, ReadOnlyAttributeStillGivesAWritableHandle) {
 TEST_F(DriveTest, DeleteFindsTheFileWhateverItsCase) {
     EXPECT_FALSE(dos_delete("C:\\README.TXT").carry);
     EXPECT_FALSE(fs::exists(machine_.host_path("readme.txt")));
+}
+
+// "C:NAME" names NAME in the current folder of drive C:, its root.
+TEST_F(DriveTest, DriveWithoutSeparatorStartsFromItsCurrentFolder) {
+    const Reply created = dos_create("C:NEW.TXT");
+    ASSERT_FALSE(created.carry);
+    dos_write_bytes(created.ax(), "new");
+    dos_close(created.ax());
+    EXPECT_EQ(contents(machine_.host_path("NEW.TXT")), "new");
+    const Reply opened = dos_open("c:new.txt", 0);
+    ASSERT_FALSE(opened.carry);
+    std::string bytes;
+    dos_read_bytes(opened.ax(), 8, bytes);
+    dos_close(opened.ax());
+    EXPECT_EQ(bytes, "new");
+    EXPECT_FALSE(dos_delete("C:DIR\\INNER.TXT").carry);
+    EXPECT_FALSE(fs::exists(machine_.host_path("DIR/INNER.TXT")));
 }
 
 TEST_F(DriveTest, DirectionOfAccessIsKept) {
