@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -262,6 +263,48 @@ TEST_P(LinkTest, CountsEachLinkOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(link_cases), RowName{});
+
+// The walk puts a link's text in front of the rest of the path, in a buffer of PATH_MAX:
+// text and rest that fill it leave no room for the NUL and fail with ENAMETOOLONG, one byte
+// less is followed. The link's text is "./" over and over before where it leads.
+struct LongLinkCase {
+    const char* name;
+    const char* leads_to;  // from the root
+    const char* rest;      // of the path after the link's name
+    size_t filled;         // by the link's text and the rest
+    int error;             // 0: opened
+};
+
+constexpr LongLinkCase long_link_cases[] = {
+    {"a folder link and the rest filling PATH_MAX", "DIR", "/INNER.TXT", PATH_MAX, ENAMETOOLONG},
+    {"a folder link and the rest one byte short", "DIR", "/INNER.TXT", PATH_MAX - 1, 0},
+    {"the last name a link one byte short", "readme.txt", "", PATH_MAX - 1, 0},
+};
+
+class LongLinkTest : public DriveTest, public testing::WithParamInterface<LongLinkCase> {};
+
+TEST_P(LongLinkTest, WalkKeepsToItsBuffer) {
+    const LongLinkCase& c = GetParam();
+    const size_t text = c.filled - std::strlen(c.rest);
+    std::string target = (text - std::strlen(c.leads_to)) % 2 != 0 ? "/" : "";
+    while (target.size() + std::strlen(c.leads_to) < text) target.insert(0, "./");
+    target += c.leads_to;
+    ASSERT_EQ(target.size(), text);
+    ASSERT_EQ(symlink(target.c_str(), machine_.host_path("LONG").c_str()), 0) << "a link of " << text;
+    const std::string root = machine_.drive_root();
+    const std::string path = std::string("LONG") + c.rest;
+    EXPECT_EXIT(
+        {
+            emulated::set_confinement(emulated::Confinement::walk);
+            emulated::confine_below(root.c_str());
+            errno = 0;
+            const int fd = emulated::open_below_root(path.c_str(), O_RDONLY, 0);
+            exit_child(fd >= 0 ? 0 : errno);
+        },
+        testing::ExitedWithCode(c.error), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LongLinkTest, testing::ValuesIn(long_link_cases), RowName{});
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
 // stay confined with the same DOS error codes. The filter lives in a child of its own.
