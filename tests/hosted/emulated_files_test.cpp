@@ -3,10 +3,10 @@
 // with openat2 confining the paths and once with the walk that stands in for it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
