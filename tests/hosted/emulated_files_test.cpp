@@ -3,6 +3,7 @@
 // with openat2 confining the paths and once with the walk that stands in for it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "case_names.h"
@@ -355,6 +357,85 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
 constexpr Refusal refusals[] = {{"seccomp_EPERM", EPERM}, {"kernel_without_it_ENOSYS", ENOSYS}};
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedOpenat2Test, testing::ValuesIn(refusals), RowName{});
+
+// EAGAIN (a rename raced with the resolution) and EINTR are openat2's answers of a moment:
+// openat2 is asked again, and neither the path nor the next one is left to the walk. Where
+// every try is answered EAGAIN the walk answers that path, and the next is openat2's again.
+// A listener of the test's own answers openat2 in a child: the first `errors` calls with the
+// error, the others made by the kernel, and counts them.
+struct TransientCase {
+    const char* name;
+    int error;
+    int errors;     // -1: every call
+    bool to_probe;  // to the first call, which finds out whether the host has openat2
+};
+
+constexpr TransientCase transient_cases[] = {
+    {"EAGAIN", EAGAIN, 3, false},
+    {"EINTR", EINTR, 3, false},
+    {"EAGAIN_when_first_asked", EAGAIN, 3, true},
+    {"EINTR_when_first_asked", EINTR, 3, true},
+    {"EAGAIN_to_every_try", EAGAIN, -1, false},
+};
+
+std::atomic<int> errors_left{0};
+std::atomic<int> openat2_calls{0};
+
+void answer_openat2(int listener, int error) {
+    seccomp_notif call{};
+    while (next_call(listener, call)) {
+        ++openat2_calls;
+        const int left = errors_left;
+        if (left > 0) errors_left = left - 1;
+        if (!answer_call(listener, call, left != 0 ? error : 0)) exit_child(77);
+    }
+}
+
+// The number of calls openat2 got while DOS opened the file, or -1 when the open failed.
+int calls_to_open(const char* path) {
+    openat2_calls = 0;
+    const Reply reply = dos_open(path, 0);
+    if (reply.carry) return -1;
+    dos_close(reply.ax());
+    return openat2_calls;
+}
+
+class TransientOpenat2Test : public DriveTest, public testing::WithParamInterface<TransientCase> {};
+
+TEST_P(TransientOpenat2Test, AsksAgain) {
+    const TransientCase& c = GetParam();
+    const std::string root = machine_.drive_root();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int listener = listen_to(SYS_openat2);
+        if (listener < 0) exit_child(77);
+        std::thread(answer_openat2, listener, c.error).detach();
+        emulated::set_confinement(emulated::Confinement::automatic);
+        emulated::confine_below(root.c_str());
+        const int asked = c.errors < 0 ? 0 : c.errors + 1;  // by a call that meets the errors
+        errors_left = c.to_probe ? c.errors : 0;
+        const int first = calls_to_open("C:\\DIR\\INNER.TXT");  // the probe's calls, then the open's
+        if (first != (c.to_probe ? asked + 1 : 2)) exit_child(first < 0 ? 10 : 11);
+        if (!c.to_probe) {
+            errors_left = c.errors;
+            const int then = calls_to_open("readme.txt");
+            if (then < 0) exit_child(12);
+            if (c.errors >= 0 && then != asked) exit_child(13);
+            if (c.errors < 0 && then < 2) exit_child(14);
+            errors_left = 0;
+        }
+        if (calls_to_open("readme.txt") != 1) exit_child(15);  // the next path: openat2's
+        exit_child(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp listener can answer openat2 here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, TransientOpenat2Test, testing::ValuesIn(transient_cases), RowName{});
 
 TEST_F(DriveTest, CreateCutsAnExistingFileAndMatchesItsCase) {
     const Reply created = dos_create("README.TXT");
