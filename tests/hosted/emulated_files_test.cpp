@@ -376,6 +376,7 @@ constexpr TransientCase transient_cases[] = {
     {"EAGAIN_when_first_asked", EAGAIN, 3, true},
     {"EINTR_when_first_asked", EINTR, 3, true},
     {"EAGAIN_to_every_try", EAGAIN, -1, false},
+    {"EAGAIN_to_every_try_when_first_asked", EAGAIN, -1, true},
 };
 
 std::atomic<int> errors_left{0};
@@ -413,19 +414,23 @@ TEST_P(TransientOpenat2Test, AsksAgain) {
         std::thread(answer_openat2, listener, c.error).detach();
         emulated::set_confinement(emulated::Confinement::automatic);
         emulated::confine_below(root.c_str());
-        const int asked = c.errors < 0 ? 0 : c.errors + 1;  // by a call that meets the errors
+        // The calls that meet the errors and one more, `others` calls that follow besides; or,
+        // where every call meets the error, more than those.
+        const auto asked_again = [&c](int calls, int others) {
+            return c.errors < 0 ? calls > 1 + others : calls == c.errors + 1 + others;
+        };
         errors_left = c.to_probe ? c.errors : 0;
         const int first = calls_to_open("C:\\DIR\\INNER.TXT");  // the probe's calls, then the open's
-        if (first != (c.to_probe ? asked + 1 : 2)) exit_child(first < 0 ? 10 : 11);
+        if (first < 0) exit_child(10);
+        if (c.to_probe ? !asked_again(first, 1) : first != 2) exit_child(11);
         if (!c.to_probe) {
             errors_left = c.errors;
             const int then = calls_to_open("readme.txt");
             if (then < 0) exit_child(12);
-            if (c.errors >= 0 && then != asked) exit_child(13);
-            if (c.errors < 0 && then < 2) exit_child(14);
-            errors_left = 0;
+            if (!asked_again(then, 0)) exit_child(13);
         }
-        if (calls_to_open("readme.txt") != 1) exit_child(15);  // the next path: openat2's
+        errors_left = 0;
+        if (calls_to_open("readme.txt") != 1) exit_child(14);  // the next path: openat2's
         exit_child(0);
     }
     int status = 0;
