@@ -899,6 +899,48 @@ TEST(HandleTable, SeekKeepsUnsignedPositions) {
     dos_close(file);
 }
 
+// A move by a method above 2 is an invalid function, and the file stays where it was,
+// whichever way the move goes: a file read through its mapping takes the quick way, one
+// opened for writing too, or not read yet (not mapped yet), the general one.
+struct SeekMethodCase {
+    const char* name;
+    uint8_t access;
+    bool read_first;  // two bytes read before the move: the mapping serves from then on
+    uint8_t method;
+};
+
+constexpr SeekMethodCase seek_method_cases[] = {
+    {"read_through_the_mapping_method_3", 0, true, 3},
+    {"read_through_the_mapping_method_FFh", 0, true, 0xFF},
+    {"for_reading_not_yet_read_method_3", 0, false, 3},
+    {"for_reading_and_writing_method_3", 2, true, 3},
+};
+
+class SeekMethod : public testing::TestWithParam<SeekMethodCase> {};
+
+TEST_P(SeekMethod, AboveTwoIsAnInvalidFunction) {
+    const SeekMethodCase& c = GetParam();
+    TestMachine machine;
+    put(machine.host_path("METHOD.TXT"), "0123456789");
+    const Reply opened = dos_open("METHOD.TXT", c.access);
+    ASSERT_FALSE(opened.carry);
+    const uint16_t file = opened.ax();
+    std::string bytes;
+    if (c.read_first) {
+        ASSERT_EQ(dos_read_bytes(file, 2, bytes).ax(), 2);
+    }
+    const Reply moved = dos_seek(file, c.method, 4);
+    EXPECT_TRUE(moved.carry);
+    EXPECT_EQ(moved.ax(), 1);
+    const uint32_t at = c.read_first ? 2 : 0;
+    EXPECT_EQ(dos_seek(file, 1, 0).dx_ax(), at) << "the file stays put";
+    dos_read_bytes(file, 2, bytes);
+    EXPECT_EQ(bytes, c.read_first ? "23" : "01");
+    dos_close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandleTable, SeekMethod, testing::ValuesIn(seek_method_cases), RowName{});
+
 // A host file past 4 GiB (sparse): DOS positions are 32 bits. A seek whose answer the DOS
 // cannot represent fails with 25 (seek error) and leaves the file where it was, so nothing
 // wraps: the write that follows lands where the read left the file, not at a wrapped offset.
