@@ -9,7 +9,6 @@
 #include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "case_names.h"
@@ -99,43 +98,73 @@ TEST_F(PipeTest, DuplicatesShareWhatWasRead) {
 }
 
 // The device keeps the last 64 KiB it delivered: as far back as one read of FFFFh bytes.
-TEST_F(PipeTest, KeepsTheLastSixtyFourKilobytes) {
-    constexpr uint32_t total = 0x20000;
-    const pid_t writer = fork();
-    if (writer == 0) {
-        std::string pattern(total, '\0');
-        for (uint32_t i = 0; i < total; ++i) pattern[i] = static_cast<char>(i * 7 + i / 256);
-        const bool all = write(ends_[1], pattern.data(), total) == ssize_t(total);
-        exit_child(all ? 0 : 1);
-    }
-    close(ends_[1]);
-    ends_[1] = -1;
-    const uint16_t far_segment = 0x5000;  // plain memory of the process's block
-    uint32_t taken = 0;
-    while (taken < total) {
-        const Reply reply = raise(0x21, {.ax = 0x3F00, .cx = 0xFFFF, .ds = far_segment});
-        ASSERT_FALSE(reply.carry);
-        ASSERT_NE(reply.ax(), 0);
-        taken += reply.ax();
-    }
-    int status = 0;
-    waitpid(writer, &status, 0);
-    EXPECT_EQ(status, 0);
+// They lie in a ring, byte q of the device at q mod 64 KiB, so a host read may run round
+// its end as it keeps them, and a read back over them may start anywhere in it and run
+// round its end as it gives them; either way the device's bytes come in order.
+struct RingCase {
+    const char* name;
+    uint16_t pieces[3];  // the device's bytes as the host reads them (0: no more)
+    uint32_t back;       // how far back from the last byte the read starts
+    uint16_t count;
+};
 
-    const uint32_t oldest = total - 0x10000;
-    dos_seek(0, 0, oldest);
-    const Reply back = raise(0x21, {.ax = 0x3F00, .cx = 0xFFFF, .ds = far_segment});
-    ASSERT_FALSE(back.carry);
-    EXPECT_EQ(back.ax(), 0xFFFF);
-    for (uint32_t i = 0; i < 0xFFFF; i += 0x1001) {
-        const uint32_t at = oldest + i;
-        EXPECT_EQ(emulated::read8((far_segment << 4) + i), static_cast<uint8_t>(at * 7 + at / 256)) << at;
+constexpr RingCase ring_cases[] = {
+    {"the_last_64_KiB_from_the_rings_start", {0xFFFF, 0xFFFF, 0x2}, 0x10000, 0xFFFF},
+    {"the_last_64_KiB_round_the_rings_end", {0xC000, 0xFFFF, 0x1}, 0x10000, 0xFFFF},
+    {"a_few_bytes_across_the_rings_end", {0xFF00, 0x200}, 0x300, 0x300},
+};
+
+class KeptBytes : public PipeTest, public testing::WithParamInterface<RingCase> {
+protected:
+    // No period of 64 KiB: a byte from another lap of the ring would show.
+    static uint8_t byte_at(uint32_t at) { return static_cast<uint8_t>(at * 7 + at / 251); }
+
+    // Each piece is sent whole before DOS reads it, so that one host read takes it.
+    uint32_t deliver_and_read(const uint16_t (&pieces)[3]) {
+        if (fcntl(ends_[1], F_GETPIPE_SZ) < 0x10000 && fcntl(ends_[1], F_SETPIPE_SZ, 0x10000) < 0x10000) {
+            ADD_FAILURE() << "a piece would not fit in the pipe";
+            return 0;
+        }
+        uint32_t total = 0;
+        for (const uint16_t piece : pieces) {
+            if (piece == 0) break;
+            std::string bytes(piece, '\0');
+            for (uint32_t i = 0; i < piece; ++i) bytes[i] = static_cast<char>(byte_at(total + i));
+            send(bytes);
+            const Reply reply = raise(0x21, {.ax = 0x3F00, .cx = piece, .ds = FAR_SEGMENT});
+            EXPECT_FALSE(reply.carry);
+            EXPECT_EQ(reply.ax(), piece);
+            total += piece;
+        }
+        return total;
     }
-    dos_seek(0, 0, oldest - 1);
-    const Reply too_far = raise(0x21, {.ax = 0x3F00, .cx = 16, .ds = far_segment});
+
+    static constexpr uint16_t FAR_SEGMENT = 0x5000;  // plain memory of the process's block
+};
+
+TEST_P(KeptBytes, AReadBackGivesThemInOrder) {
+    const RingCase& c = GetParam();
+    const uint32_t total = deliver_and_read(c.pieces);
+    ASSERT_FALSE(HasFailure());
+    const uint32_t from = total - c.back;
+    dos_seek(0, 0, from);
+    const Reply back = raise(0x21, {.ax = 0x3F00, .cx = c.count, .ds = FAR_SEGMENT});
+    ASSERT_FALSE(back.carry);
+    ASSERT_EQ(back.ax(), c.count);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < c.count; ++i) {
+        const uint8_t got = emulated::read8((FAR_SEGMENT << 4) + i);
+        if (got != byte_at(from + i) && wrong++ == 0) ADD_FAILURE() << "first wrong byte: device byte " << from + i;
+    }
+    EXPECT_EQ(wrong, 0u);
+    dos_seek(0, 0, total - 0x10001);
+    const Reply too_far = raise(0x21, {.ax = 0x3F00, .cx = 16, .ds = FAR_SEGMENT});
     EXPECT_TRUE(too_far.carry) << "a byte no longer kept is never made up";
     EXPECT_EQ(too_far.ax(), 30);
 }
+
+// Under the prefix of the devices' suites, which every mode of the suite runs.
+INSTANTIATE_TEST_SUITE_P(Devices, KeptBytes, testing::ValuesIn(ring_cases), RowName{});
 
 // Handle 1 on a pipe the host made non-blocking and that is full: the report line's write
 // waits until the reader takes the bytes, as a DOS device write does; a reader that goes

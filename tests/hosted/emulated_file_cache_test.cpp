@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,97 @@ TEST_F(CachedFile, PositionsStayTheFiles) {
     EXPECT_EQ(read_from(handle_, 2), "78");
     dos_close(copy);
     EXPECT_EQ(dos_seek(handle_, 1, 0).dx_ax(), 9u);
+}
+
+// What the process holds, as the host tells: its mappings, its descriptors, the files its
+// inotify instances watch and the polls its io_uring holds (where the host lists them).
+struct Held {
+    size_t mappings = 0;
+    size_t descriptors = 0;
+    size_t watches = 0;
+    size_t polls = 0;
+    size_t mappings_of_the_file = 0;
+
+    bool operator==(const Held&) const = default;
+};
+
+size_t lines_of(const std::string& path, const std::string& holding) {
+    std::ifstream in(path);
+    size_t count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(holding) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The lines under "PollList:" in a ring's fdinfo, up to the next heading.
+size_t polls_of(const std::string& fdinfo) {
+    std::ifstream in(fdinfo);
+    size_t count = 0;
+    bool listing = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t') listing = line == "PollList:";
+        else if (listing) ++count;
+    }
+    return count;
+}
+
+Held held(const std::string& file) {
+    Held h;
+    h.mappings = lines_of("/proc/self/maps", "");
+    h.mappings_of_the_file = lines_of("/proc/self/maps", file);
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return h;
+    for (const dirent* entry; (entry = readdir(fds)) != nullptr;) {
+        if (entry->d_name[0] == '.') continue;
+        ++h.descriptors;
+        const std::string name = entry->d_name;
+        char target[64] = {};
+        if (readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target - 1) < 0) continue;
+        const std::string kind = target;
+        if (kind == "anon_inode:inotify") h.watches += lines_of("/proc/self/fdinfo/" + name, "inotify wd:");
+        if (kind == "anon_inode:[io_uring]") h.polls += polls_of("/proc/self/fdinfo/" + name);
+    }
+    closedir(fds);
+    return h;
+}
+
+std::ostream& operator<<(std::ostream& out, const Held& h) {
+    return out << h.mappings << " mappings (" << h.mappings_of_the_file << " of the file), " << h.descriptors
+               << " descriptors, " << h.watches << " watches, " << h.polls << " polls";
+}
+
+// Each open of a file read through its mapping takes a mapping, an inotify descriptor (a
+// spare one, after the first) and its watch, and, read often enough, a watch for others'
+// locks; its close gives them all back. Two handles at a time, closed in either order,
+// share the watch for locks. More opens than the host lets a user have inotify instances
+// (128 by default), so that one the host still held for a closed descriptor would leave the
+// last open unmapped.
+TEST_F(CachedFile, OpensAndClosesGiveBackWhatTheyTook) {
+    const auto open_read_close = [](int turn) {
+        const Reply first = dos_open("DATA.TXT", 0);
+        const Reply second = dos_open("DATA.TXT", 0);
+        ASSERT_FALSE(first.carry || second.carry) << "turn " << turn;
+        const int reads = turn % 8 == 0 ? 10 : 1;  // ten set the watch for locks
+        std::string byte;
+        for (int i = 0; i < reads; ++i) {
+            dos_read_bytes(first.ax(), 1, byte);
+            dos_read_bytes(second.ax(), 1, byte);
+        }
+        ASSERT_EQ(byte, std::string(1, static_cast<char>('0' + reads - 1))) << "turn " << turn;
+        dos_close(turn % 2 == 0 ? first.ax() : second.ax());
+        dos_close(turn % 2 == 0 ? second.ax() : first.ax());
+    };
+    const std::string path = machine_.host_path("DATA.TXT");
+    const Held at_first = held(path);
+    open_read_close(0);  // what the first use keeps: the news ring, the instance for locks, spares
+    const Held before = held(path);
+    for (int turn = 1; turn < 1024; ++turn) open_read_close(turn);
+    const Held after = held(path);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after.watches, at_first.watches) << "a file whose handles are all closed is watched no more";
+    const uint16_t again = dos_open("DATA.TXT", 0).ax();
+    EXPECT_EQ(read_from(again, 2), "01");
+    EXPECT_EQ(held(path).mappings_of_the_file, before.mappings_of_the_file + 1) << "mapped still, after them all";
+    dos_close(again);
 }
 
 // A forked copy of a process whose file is mapped hears of another process's append by a

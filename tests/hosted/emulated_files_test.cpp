@@ -3,9 +3,12 @@
 // with openat2 confining the paths and once with the walk that stands in for it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "case_names.h"
@@ -120,6 +124,15 @@ constexpr PathCase path_cases[] = {
     {"wildcards", Call::open, "*.TXT", 0, 2},
     {"an empty path", Call::open, "", 0, 2},
     {"a path ending in a separator", Call::open, "DIR\\", 0, 3},
+    {"a drive and a name: its current folder, the root", Call::open, "C:readme.txt", 0, 0},
+    {"a drive and a folder in its current folder", Call::open, "c:DIR\\INNER.TXT", 2, 0},
+    {"a drive and dot-dot above its current folder", Call::open, "C:..\\readme.txt", 0, 3},
+    {"the root has no entry to open", Call::open, "C:\\", 0, 3},
+    {"a drive alone is its current folder, the root", Call::open, "C:", 0, 3},
+    {"dot after a drive is the root", Call::open, "C:.", 0, 3},
+    {"dot-dot back to the root", Call::open, "DIR\\..", 0, 3},
+    {"a folder named with a final dot", Call::open, "C:\\DIR\\.", 0, 5},
+    {"another drive alone", Call::open, "D:", 0, 3},
     {"a read-only file for writing", Call::open, "RO.TXT", 1, 5},
     {"a read-only file for both", Call::open, "RO.TXT", 2, 5},
     {"access mode 3", Call::open, "readme.txt", 3, 12},
@@ -134,6 +147,8 @@ constexpr PathCase path_cases[] = {
     {"create through an absolute link out", Call::create, "OUT", 0, 5},
     {"create through a folder link out", Call::create, "OUTDIR\\secret", 0, 5},
     {"create through a relative link out", Call::create, "UPLINK", 0, 5},
+    {"create the root", Call::create, "C:\\", 0, 3},
+    {"create a drive alone", Call::create, "C:", 0, 3},
     {"delete a file", Call::remove, "DIR\\INNER.TXT", 0, 0},
     {"delete a link out: the link alone goes", Call::remove, "OUT", 0, 0},
     {"delete a missing file", Call::remove, "NOFILE.TXT", 0, 2},
@@ -143,6 +158,9 @@ constexpr PathCase path_cases[] = {
     {"delete the NUL device", Call::remove, "NUL", 0, 5},
     {"delete above the root", Call::remove, "..\\readme.txt", 0, 3},
     {"delete through a folder link out", Call::remove, "OUTDIR\\secret", 0, 5},
+    {"delete the root", Call::remove, "C:\\", 0, 3},
+    {"delete a drive alone", Call::remove, "C:", 0, 3},
+    {"delete dot after a drive", Call::remove, "C:.", 0, 3},
 };
 
 class PathTest : public DriveTest, public testing::WithParamInterface<PathCase> {};
@@ -174,6 +192,42 @@ TEST_P(PathTest, AnswersAsDos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(path_cases), RowName{});
+
+// A DOS path is at most 127 characters before its NUL: one more and DOS answers path not
+// found, for a path that would name the file were it shorter. The paths are ".\" over and
+// over before the name, with "\" in front when the length is odd.
+struct LengthCase {
+    const char* name;
+    Call call;
+    const char* file;  // in the root
+    size_t length;     // before the NUL
+    uint16_t code;
+};
+
+constexpr LengthCase length_cases[] = {
+    {"open 127 characters", Call::open, "readme.txt", 127, 0},
+    {"open 128 characters", Call::open, "readme.txt", 128, 3},
+    {"create 127 characters", Call::create, "NEW.TXT", 127, 0},
+    {"create 128 characters", Call::create, "NEW.TXT", 128, 3},
+    {"delete 127 characters", Call::remove, "readme.txt", 127, 0},
+    {"delete 128 characters", Call::remove, "readme.txt", 128, 3},
+};
+
+class PathLengthTest : public DriveTest, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(PathLengthTest, AnswersAsDos) {
+    const LengthCase& c = GetParam();
+    const size_t name = std::strlen(c.file);
+    std::string path = (c.length - name) % 2 != 0 ? "\\" : "";
+    while (path.size() + name < c.length) path += ".\\";
+    path += c.file;
+    ASSERT_EQ(path.size(), c.length);
+    expect_answer(c.call, path, 0, c.code, secret_);
+    const bool there = c.call == Call::open || (c.call == Call::create) == (c.code == 0);
+    EXPECT_EQ(fs::exists(machine_.host_path(c.file)), there);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathLengthTest, testing::ValuesIn(length_cases), RowName{});
 
 // Paths through many links: each link counts once, however DOS spells its name ("T." is "T"),
 // and forty pass, as many as the kernel follows. openat2 counts again the links of a lookup it
@@ -212,6 +266,48 @@ TEST_P(LinkTest, CountsEachLinkOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(link_cases), RowName{});
+
+// The walk puts a link's text in front of the rest of the path, in a buffer of PATH_MAX:
+// text and rest that fill it leave no room for the NUL and fail with ENAMETOOLONG, one byte
+// less is followed. The link's text is "./" over and over before where it leads.
+struct LongLinkCase {
+    const char* name;
+    const char* leads_to;  // from the root
+    const char* rest;      // of the path after the link's name
+    size_t filled;         // by the link's text and the rest
+    int error;             // 0: opened
+};
+
+constexpr LongLinkCase long_link_cases[] = {
+    {"a folder link and the rest filling PATH_MAX", "DIR", "/INNER.TXT", PATH_MAX, ENAMETOOLONG},
+    {"a folder link and the rest one byte short", "DIR", "/INNER.TXT", PATH_MAX - 1, 0},
+    {"the last name a link one byte short", "readme.txt", "", PATH_MAX - 1, 0},
+};
+
+class LongLinkTest : public DriveTest, public testing::WithParamInterface<LongLinkCase> {};
+
+TEST_P(LongLinkTest, WalkKeepsToItsBuffer) {
+    const LongLinkCase& c = GetParam();
+    const size_t text = c.filled - std::strlen(c.rest);
+    std::string target = (text - std::strlen(c.leads_to)) % 2 != 0 ? "/" : "";
+    while (target.size() + std::strlen(c.leads_to) < text) target.insert(0, "./");
+    target += c.leads_to;
+    ASSERT_EQ(target.size(), text);
+    ASSERT_EQ(symlink(target.c_str(), machine_.host_path("LONG").c_str()), 0) << "a link of " << text;
+    const std::string root = machine_.drive_root();
+    const std::string path = std::string("LONG") + c.rest;
+    EXPECT_EXIT(
+        {
+            emulated::set_confinement(emulated::Confinement::walk);
+            emulated::confine_below(root.c_str());
+            errno = 0;
+            const int fd = emulated::open_below_root(path.c_str(), O_RDONLY, 0);
+            exit_child(fd >= 0 ? 0 : errno);
+        },
+        testing::ExitedWithCode(c.error), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LongLinkTest, testing::ValuesIn(long_link_cases), RowName{});
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
 // stay confined with the same DOS error codes. The filter lives in a child of its own.
@@ -263,6 +359,90 @@ constexpr Refusal refusals[] = {{"seccomp_EPERM", EPERM}, {"kernel_without_it_EN
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedOpenat2Test, testing::ValuesIn(refusals), RowName{});
 
+// EAGAIN (a rename raced with the resolution) and EINTR are openat2's answers of a moment:
+// openat2 is asked again, and neither the path nor the next one is left to the walk. Where
+// every try is answered EAGAIN the walk answers that path, and the next is openat2's again.
+// A listener of the test's own answers openat2 in a child: the first `errors` calls with the
+// error, the others made by the kernel, and counts them.
+struct TransientCase {
+    const char* name;
+    int error;
+    int errors;     // -1: every call
+    bool to_probe;  // to the first call, which finds out whether the host has openat2
+};
+
+constexpr TransientCase transient_cases[] = {
+    {"EAGAIN", EAGAIN, 3, false},
+    {"EINTR", EINTR, 3, false},
+    {"EAGAIN_when_first_asked", EAGAIN, 3, true},
+    {"EINTR_when_first_asked", EINTR, 3, true},
+    {"EAGAIN_to_every_try", EAGAIN, -1, false},
+    {"EAGAIN_to_every_try_when_first_asked", EAGAIN, -1, true},
+};
+
+std::atomic<int> errors_left{0};
+std::atomic<int> openat2_calls{0};
+
+void answer_openat2(int listener, int error) {
+    seccomp_notif call{};
+    while (next_call(listener, call)) {
+        ++openat2_calls;
+        const int left = errors_left;
+        if (left > 0) errors_left = left - 1;
+        if (!answer_call(listener, call, left != 0 ? error : 0)) exit_child(77);
+    }
+}
+
+// The number of calls openat2 got while DOS opened the file, or -1 when the open failed.
+int calls_to_open(const char* path) {
+    openat2_calls = 0;
+    const Reply reply = dos_open(path, 0);
+    if (reply.carry) return -1;
+    dos_close(reply.ax());
+    return openat2_calls;
+}
+
+class TransientOpenat2Test : public DriveTest, public testing::WithParamInterface<TransientCase> {};
+
+TEST_P(TransientOpenat2Test, AsksAgain) {
+    const TransientCase& c = GetParam();
+    const std::string root = machine_.drive_root();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int listener = listen_to(SYS_openat2);
+        if (listener < 0) exit_child(77);
+        std::thread(answer_openat2, listener, c.error).detach();
+        emulated::set_confinement(emulated::Confinement::automatic);
+        emulated::confine_below(root.c_str());
+        // The calls that meet the errors and one more, `others` calls that follow besides; or,
+        // where every call meets the error, more than those.
+        const auto asked_again = [&c](int calls, int others) {
+            return c.errors < 0 ? calls > 1 + others : calls == c.errors + 1 + others;
+        };
+        errors_left = c.to_probe ? c.errors : 0;
+        const int first = calls_to_open("C:\\DIR\\INNER.TXT");  // the probe's calls, then the open's
+        if (first < 0) exit_child(10);
+        if (c.to_probe ? !asked_again(first, 1) : first != 2) exit_child(11);
+        if (!c.to_probe) {
+            errors_left = c.errors;
+            const int then = calls_to_open("readme.txt");
+            if (then < 0) exit_child(12);
+            if (!asked_again(then, 0)) exit_child(13);
+        }
+        errors_left = 0;
+        if (calls_to_open("readme.txt") != 1) exit_child(14);  // the next path: openat2's
+        exit_child(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp listener can answer openat2 here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, TransientOpenat2Test, testing::ValuesIn(transient_cases), RowName{});
+
 TEST_F(DriveTest, CreateCutsAnExistingFileAndMatchesItsCase) {
     const Reply created = dos_create("README.TXT");
     ASSERT_FALSE(created.carry);
@@ -285,6 +465,23 @@ TEST_F(DriveTest, ReadOnlyAttributeStillGivesAWritableHandle) {
 TEST_F(DriveTest, DeleteFindsTheFileWhateverItsCase) {
     EXPECT_FALSE(dos_delete("C:\\README.TXT").carry);
     EXPECT_FALSE(fs::exists(machine_.host_path("readme.txt")));
+}
+
+// "C:NAME" names NAME in the current folder of drive C:, its root.
+TEST_F(DriveTest, DriveWithoutSeparatorStartsFromItsCurrentFolder) {
+    const Reply created = dos_create("C:NEW.TXT");
+    ASSERT_FALSE(created.carry);
+    dos_write_bytes(created.ax(), "new");
+    dos_close(created.ax());
+    EXPECT_EQ(contents(machine_.host_path("NEW.TXT")), "new");
+    const Reply opened = dos_open("c:new.txt", 0);
+    ASSERT_FALSE(opened.carry);
+    std::string bytes;
+    dos_read_bytes(opened.ax(), 8, bytes);
+    dos_close(opened.ax());
+    EXPECT_EQ(bytes, "new");
+    EXPECT_FALSE(dos_delete("C:DIR\\INNER.TXT").carry);
+    EXPECT_FALSE(fs::exists(machine_.host_path("DIR/INNER.TXT")));
 }
 
 TEST_F(DriveTest, DirectionOfAccessIsKept) {
@@ -701,6 +898,48 @@ TEST(HandleTable, SeekKeepsUnsignedPositions) {
     EXPECT_EQ(bad_mode.ax(), 1);
     dos_close(file);
 }
+
+// A move by a method above 2 is an invalid function, and the file stays where it was,
+// whichever way the move goes: a file read through its mapping takes the quick way, one
+// opened for writing too, or not read yet (not mapped yet), the general one.
+struct SeekMethodCase {
+    const char* name;
+    uint8_t access;
+    bool read_first;  // two bytes read before the move: the mapping serves from then on
+    uint8_t method;
+};
+
+constexpr SeekMethodCase seek_method_cases[] = {
+    {"read_through_the_mapping_method_3", 0, true, 3},
+    {"read_through_the_mapping_method_FFh", 0, true, 0xFF},
+    {"for_reading_not_yet_read_method_3", 0, false, 3},
+    {"for_reading_and_writing_method_3", 2, true, 3},
+};
+
+class SeekMethod : public testing::TestWithParam<SeekMethodCase> {};
+
+TEST_P(SeekMethod, AboveTwoIsAnInvalidFunction) {
+    const SeekMethodCase& c = GetParam();
+    TestMachine machine;
+    put(machine.host_path("METHOD.TXT"), "0123456789");
+    const Reply opened = dos_open("METHOD.TXT", c.access);
+    ASSERT_FALSE(opened.carry);
+    const uint16_t file = opened.ax();
+    std::string bytes;
+    if (c.read_first) {
+        ASSERT_EQ(dos_read_bytes(file, 2, bytes).ax(), 2);
+    }
+    const Reply moved = dos_seek(file, c.method, 4);
+    EXPECT_TRUE(moved.carry);
+    EXPECT_EQ(moved.ax(), 1);
+    const uint32_t at = c.read_first ? 2 : 0;
+    EXPECT_EQ(dos_seek(file, 1, 0).dx_ax(), at) << "the file stays put";
+    dos_read_bytes(file, 2, bytes);
+    EXPECT_EQ(bytes, c.read_first ? "23" : "01");
+    dos_close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandleTable, SeekMethod, testing::ValuesIn(seek_method_cases), RowName{});
 
 // A host file past 4 GiB (sparse): DOS positions are 32 bits. A seek whose answer the DOS
 // cannot represent fails with 25 (seek error) and leaves the file where it was, so nothing

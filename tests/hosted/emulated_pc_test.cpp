@@ -67,6 +67,7 @@ constexpr EdgeCase edge_cases[] = {
     {"the_windows_last_bytes_then_its_first", [](uint16_t w) { return make_far(w, 0xFFF8); }},
     {"inside_the_window", [](uint16_t w) { return make_far(w, 0x0100); }},
     {"out_of_the_windows_top", [](uint16_t w) { return make_far(static_cast<uint16_t>(w + 0x0FFF), 0x0078); }},
+    {"across_the_windows_top", [](uint16_t w) { return make_far(w, static_cast<uint16_t>(emulated::window_size() - 8)); }},
 };
 
 class MemoryEdges : public testing::TestWithParam<EdgeCase> {
@@ -161,6 +162,28 @@ TEST_P(MemoryEdges, FileTransfersLandAsBytesDo) {
     EXPECT_EQ(std::fread(copied.data(), 1, SIZE, file), SIZE);
     std::fclose(file);
     EXPECT_EQ(copied, bytes);
+}
+
+// A file opened for reading and writing is read by the host, not from a mapping: into a
+// buffer in more than one run the bytes go by way of a copy, each where DOS puts it, and a
+// short read leaves the bytes past those read as they were.
+TEST_P(MemoryEdges, HostReadsLandAsBytesDo) {
+    const std::string bytes = "0123456789AB";
+    FILE* file = std::fopen(machine_.host_path("EDGE.BIN").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(bytes.c_str(), file);
+    std::fclose(file);
+    uint8_t expected[SIZE];
+    std::memset(expected, 0xEE, SIZE);
+    std::memcpy(expected, bytes.data(), bytes.size());
+    for (uint16_t i = 0; i < SIZE; ++i) platform::far_write8(at_.advanced(i), 0xEE);
+    const Reply opened = dos_open("EDGE.BIN", 2);
+    ASSERT_FALSE(opened.carry);
+    const Reply read = dos({.ax = 0x3F00, .bx = opened.ax(), .cx = SIZE, .dx = at_.offset, .ds = at_.segment});
+    EXPECT_FALSE(read.carry);
+    EXPECT_EQ(read.ax(), bytes.size());
+    expect_bytes(expected);
+    dos_close(opened.ax());
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, MemoryEdges, testing::ValuesIn(edge_cases), RowName{});

@@ -2,7 +2,7 @@
 // when DOS first needs that, so each service must find the answer whichever comes first:
 // a read or write, a move, a lock, a duplicate from or onto the handle, its close, or an
 // open that looks for the lowest free handle. Each case puts one host descriptor behind
-// handle 1 and starts with one of those.
+// handle 1 (or handle 0) and starts with one of those.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -49,6 +49,7 @@ struct FirstUseCase {
     Step steps[6];
     const char* host_got;  // what the pipe's reader got or the host file holds at the end
     const char* file_got;  // F.TXT on drive C:, when a step created it
+    uint16_t standard = 1;  // the handle the descriptor is behind
 };
 
 constexpr uint16_t INVALID_FUNCTION = 1;
@@ -80,6 +81,15 @@ constexpr FirstUseCase first_uses[] = {
     {"file_locked", Host::file_both, Place::low, {{Op::lock, 1, 0, false, 0}, {Op::seek_end, 1, 0, false, 3}}, "abc", nullptr},
     {"file_for_reading_read", Host::file_read_only, Place::low,
      {{Op::read, 1, 8, false, 3}, {Op::write, 1, 0, true, ACCESS_DENIED}}, "abc", nullptr},
+    // Handle 0 as a program's input: open for reading alone, so even a write of nothing,
+    // which would set a file's size, is refused.
+    {"pipe_read_by_handle_0_written_nothing", Host::pipe_in, Place::low,
+     {{Op::write_nothing, 0, 0, true, ACCESS_DENIED}, {Op::read, 0, 8, false, 5}}, nullptr, nullptr, 0},
+    {"file_for_reading_by_handle_0_written_nothing", Host::file_read_only, Place::low,
+     {{Op::write_nothing, 0, 0, true, ACCESS_DENIED}, {Op::read, 0, 8, false, 3}}, "abc", nullptr, 0},
+    {"file_for_reading_by_handle_0_read_then_written_nothing", Host::file_read_only, Place::low,
+     {{Op::read, 0, 2, false, 2}, {Op::write_nothing, 0, 0, true, ACCESS_DENIED}, {Op::seek_end, 0, 0, false, 3}},
+     "abc", nullptr, 0},
     {"file_for_writing_written", Host::file_write_only, Place::low,
      {{Op::read, 1, 8, true, ACCESS_DENIED}, {Op::write, 1, 0, false, 2}}, "xyc", nullptr},
     // The host closes the descriptor before DOS ever used the handle, or after: the handle
@@ -186,7 +196,7 @@ TEST_P(FirstUse, AnswersAsTheHostDescriptorIs) {
     Descriptor d = make_descriptor(c.host);
     const int fd = place(d.fd, c.place);
     emulated::MachineConfig config;
-    config.standard_fds[1] = fd;
+    config.standard_fds[c.standard] = fd;
     TestMachine machine(config);
     bool host_closed = false;
     for (const Step& step : c.steps) {

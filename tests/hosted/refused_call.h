@@ -1,14 +1,21 @@
-// A seccomp filter that makes one system call fail with `error`, as an older kernel or a
-// container's filter does. It holds for the calling process for good: tests install it in
-// a child of their own.
+// Seccomp filters for a system call, as an older kernel or a container's filter answers it:
+// one that makes the call fail with an error, and one that hands each call to a listener of
+// the test's own, which answers it as it likes (seccomp_unotify(2)). A filter holds for the
+// calling process (the listener's, for its thread and those it starts) for good: tests
+// install one in a child of their own.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // 0 when the filter is in place.
 inline int refuse(long call, int error) {
@@ -21,4 +28,38 @@ inline int refuse(long call, int error) {
     sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
     return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
+// The listener's descriptor, or -1 where the host has no listeners or no filters.
+inline int listen_to(long call) {
+    uint32_t action = SECCOMP_RET_USER_NOTIF;
+    if (syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) != 0) return -1;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// The next call the listener hears of; false when none can come.
+inline bool next_call(int listener, seccomp_notif& call) {
+    for (;;) {
+        std::memset(&call, 0, sizeof call);
+        if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) == 0) return true;
+        if (errno != EINTR && errno != ENOENT) return false;  // ENOENT: the caller was gone
+    }
+}
+
+// Answers the call with `error`, or, with 0, lets the kernel make it. False when the kernel
+// cannot make it for the listener (before Linux 5.5).
+inline bool answer_call(int listener, const seccomp_notif& call, int error) {
+    seccomp_notif_resp response{};
+    response.id = call.id;
+    response.error = -error;
+    response.flags = error == 0 ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
+    return ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response) == 0 || errno == ENOENT;
 }

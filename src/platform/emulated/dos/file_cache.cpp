@@ -24,6 +24,7 @@ namespace rig::emulated::dos {
 struct FileCache {
     int fd = -1;
     int watch = -1;                 // an inotify descriptor watching the file, or -1: not mapped
+    int wd = -1;                    // the file's watch in it
     const uint8_t* bytes = nullptr; // the mapping, of `mapped` bytes (none for an empty file)
     uint32_t mapped = 0;
     uint32_t size = 0;              // the file's size when last asked
@@ -45,6 +46,14 @@ static_assert(HANDLE_COUNT <= 1U << SLOT_BITS);
 
 constinit FileCache caches[HANDLE_COUNT];
 uint32_t watches_made = 0;
+
+// Inotify descriptors that watch nothing now, kept for the next file mapped: closing one
+// makes the host wait until nobody may still read its watches (a grace period of RCU),
+// which costs a close many times what the rest of an open and close does, and far more on
+// a busy host. Each descriptor is a mapped file's or spare, so there are never more than
+// the caches.
+constinit int spare_watches[HANDLE_COUNT] = {};
+uint8_t spares = 0;
 
 // The signal an inotify descriptor sends when it gets an event; if the program has a
 // handler of its own for it, that is left alone and no file is mapped.
@@ -78,12 +87,38 @@ bool arm(FileCache& cache) {
     return signal_events(cache.watch, watch_signal(), on_event, all_stale);
 }
 
-// A new inotify descriptor watching the cache's file, or -1.
-int new_watch(int fd) {
-    const int watch = above_standard(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (watch < 0 || inotify_add_watch(watch, descriptor_path(fd).text, WATCHED) >= 0) return watch;
-    close(watch);
-    return -1;
+// Reads the events queued, so that the descriptor is not ready until the next one.
+void drain(int watch) {
+    inotify_event events[16];
+    while (read(watch, events, sizeof events) > 0) {
+    }
+}
+
+// An inotify descriptor, a spare one if there is one, watching the cache's file; false
+// when the host gives none. What a spare heard of its last file is dropped.
+bool watch_file(FileCache& cache) {
+    const int watch = spares > 0 ? spare_watches[--spares] : above_standard(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (watch < 0) return false;
+    drain(watch);
+    const int wd = inotify_add_watch(watch, descriptor_path(cache.fd).text, WATCHED);
+    if (wd < 0) {
+        spare_watches[spares++] = watch;
+        return false;
+    }
+    cache.watch = watch;
+    cache.wd = wd;
+    cache.armed = false;
+    return true;
+}
+
+// The watch given up, its news first; the descriptor is kept as a spare.
+void unwatch(FileCache& cache) {
+    if (cache.armed) stop_news(cache.watch, CACHE_NEWS, cache.token);
+    inotify_rm_watch(cache.watch, cache.wd);
+    spare_watches[spares++] = cache.watch;
+    cache.watch = -1;
+    cache.wd = -1;
+    cache.armed = false;
 }
 
 struct sigaction earlier_bus {};
@@ -120,9 +155,7 @@ bool refresh(FileCache& cache) {
     if (!cache.armed) cache.armed = arm(cache);
     if (!cache.armed) return false;
     cache.stale.store(false);
-    inotify_event events[16];
-    while (read(cache.watch, events, sizeof events) > 0) {
-    }
+    drain(cache.watch);
     struct stat status {};
     if (fstat(cache.fd, &status) != 0 || status.st_size >= (off_t{1} << 32)) return false;
     const auto size = static_cast<uint32_t>(status.st_size);
@@ -140,25 +173,24 @@ bool refresh(FileCache& cache) {
 void unmap(FileCache& cache) {
     lseek(cache.fd, static_cast<off_t>(cache.position), SEEK_SET);
     if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
-    if (cache.armed) stop_news(cache.watch, CACHE_NEWS, cache.token);
-    if (cache.watch >= 0) close(cache.watch);
-    cache.watch = -1;
-    cache.armed = false;
+    if (cache.watch >= 0) unwatch(cache);
     cache.bytes = nullptr;
     cache.mapped = 0;
     cache.retry_in = RETRY_AFTER;
 }
 
-// A forked copy shares each watch with the parent, whose news it is: it watches anew, and
-// asks the size again before the mapping serves.
+// A forked copy shares each watch and spare with the parent, whose news it is: it drops
+// them (the parent's stay open, so the host does not wait), watches anew, and asks the size
+// again before the mapping serves.
 void watch_afresh_in_copy() {
+    while (spares > 0) close(spare_watches[--spares]);
     for (FileCache& cache : caches) {
         if (cache.watch < 0) continue;
         close(cache.watch);
-        cache.watch = new_watch(cache.fd);
+        cache.watch = -1;
         cache.armed = false;
         cache.stale.store(true);
-        if (cache.watch < 0) unmap(cache);
+        if (!watch_file(cache)) unmap(cache);
     }
 }
 
@@ -166,10 +198,7 @@ bool try_to_map(FileCache& cache) {
     cache.retry_in = RETRY_AFTER;
     const off_t at = lseek(cache.fd, 0, SEEK_CUR);
     if (at < 0 || at >= (off_t{1} << 32) || !handlers_ours()) return false;
-    const int watch = new_watch(cache.fd);
-    if (watch < 0) return false;
-    cache.watch = watch;
-    cache.armed = false;
+    if (!watch_file(cache)) return false;
     cache.position = static_cast<uint32_t>(at);
     if (!refresh(cache)) {
         unmap(cache);

@@ -50,13 +50,15 @@ bool read_dos_path(FarPtr at, char (&out)[DOS_PATH_LIMIT]) {
     return false;
 }
 
-// "." stays, ".." climbs and may not climb above the root.
+// "." stays, ".." climbs and may not climb above the root. A drive with no separator after
+// it starts from its current folder, the root, as "C:" alone names it.
 uint16_t host_path_of(const char* p, HostPath& host) {
     if (p[0] != '\0' && p[1] == ':') {
         if (upper(p[0]) != 'C') return PATH_NOT_FOUND;
         p += 2;
+    } else if (*p == '\0') {
+        return FILE_NOT_FOUND;
     }
-    if (*p == '\0') return FILE_NOT_FOUND;
     if (is_separator(*p)) ++p;  // from the root, which is also the current directory
     size_t length = 0;
     size_t cut[MAX_DEPTH];  // the length before each name kept
@@ -68,7 +70,7 @@ uint16_t host_path_of(const char* p, HostPath& host) {
         const auto n = static_cast<size_t>(p - begin);
         const bool last = *p == '\0';
         host.names_file = false;
-        if (n == 0) return PATH_NOT_FOUND;  // "A\\B", "DIR\", "C:\"
+        if (n == 0) return PATH_NOT_FOUND;  // "A\\B", "DIR\", "C:\", "C:"
         if (n == 2 && begin[0] == '.' && begin[1] == '.') {
             if (depth == 0) return PATH_NOT_FOUND;
             length = cut[--depth];
@@ -90,7 +92,9 @@ uint16_t host_path_of(const char* p, HostPath& host) {
         if (last) break;
         ++p;
     }
-    if (length == 0) host.text[length++] = '.';
+    // The root has no entry of its own: however it is spelt ("C:.", "DIR\.."), it is not
+    // found, as "C:\" is not.
+    if (length == 0) return PATH_NOT_FOUND;
     host.text[length] = '\0';
     return 0;
 }

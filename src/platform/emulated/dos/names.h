@@ -1,7 +1,7 @@
-// DOS names and paths, as DOS reads them. "C:\DIR\FILE.EXT", "DIR/FILE.EXT" and "\FILE" all
-// name files below the root of drive C: (the current directory is always the root); "..",
-// "." and separators are taken as DOS takes them, a name is kept as eight characters, a dot
-// and three, and names match whatever their case.
+// DOS names and paths, as DOS reads them. "C:\DIR\FILE.EXT", "C:DIR\FILE.EXT", "DIR/FILE.EXT"
+// and "\FILE" all name files below the root of drive C: (its current folder is always the
+// root); "..", "." and separators are taken as DOS takes them, a name is kept as eight
+// characters, a dot and three, and names match whatever their case.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@ namespace rig::emulated::dos {
 inline constexpr uint16_t DOS_PATH_LIMIT = 128;  // bytes, the NUL included
 inline constexpr size_t HOST_PATH_SIZE = 256;
 
-// A DOS path as a path below the drive root, its names joined by '/'; "." for the root itself.
+// A DOS path as a path below the drive root, its names joined by '/'.
 struct HostPath {
     char text[HOST_PATH_SIZE];
     size_t final_start;  // where the last name begins

@@ -10,6 +10,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/emulated/linux/signals.h"
+
 namespace rig::emulated::dos {
 
 namespace {
@@ -68,7 +70,9 @@ ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
 // thread while writing and one the write raised (it failed with `raised_by`) is taken back
 // before the mask is restored, so neither the process's disposition nor another thread's
 // signals change: a program that links the library keeps its own handling of both. Only a
-// thread that blocked the signal already can have one pending that is not the write's.
+// thread that blocked the signal already can have one pending that is not the write's: one
+// pending for the thread, with which the write's merged, stays; the write's is taken back
+// from beside one pending for the process alone (the thread's own are taken first).
 ssize_t write_all_holding(int signal, int raised_by, const OpenFile& file, const uint8_t* from, size_t count) {
     sigset_t held;
     sigset_t previous;
@@ -77,7 +81,8 @@ ssize_t write_all_holding(int signal, int raised_by, const OpenFile& file, const
     pthread_sigmask(SIG_BLOCK, &held, &previous);
     const bool blocked_before = sigismember(&previous, signal) == 1;
     sigset_t pending;
-    const bool pending_before = blocked_before && sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
+    const bool pending_before = blocked_before && sigpending(&pending) == 0 && sigismember(&pending, signal) == 1 &&
+                                pending_for_thread(signal);
     const ssize_t n = write_all(file, from, count);
     const int error = errno;
     if (error == raised_by && !pending_before) {

@@ -16,4 +16,9 @@ bool take_signal(int signal, void (*handler)(int, siginfo_t*, void*), struct sig
 // what it did before.
 void pass_on(int signal, siginfo_t* info, void* context, const struct sigaction& earlier);
 
+// Whether `signal` is pending for the calling thread itself, not only for the process
+// (sigpending tells of both together; the thread's status in /proc tells them apart). True
+// when the host cannot tell.
+bool pending_for_thread(int signal);
+
 }  // namespace rig::emulated
