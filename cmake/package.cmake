@@ -1,7 +1,6 @@
 # Installing: the headers and the CMake package from both builds; the real-mode library
 # and the DOS kit from the DOS build; the command, librig, pkg-config files and man pages
-# from the Linux build, whose install takes the DOS build's in as well, so that one
-# `cmake --install build/default` (and `make package`) gives the whole tree.
+# from the Linux build. The whole tree is both installs (`make install`, `make package`).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -61,23 +60,19 @@ foreach(pc rig rig-program)
   install(FILES ${CMAKE_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
 
-install(FILES docs/rigerr.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES docs/librig.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+# The man pages' headers: the project's version and the commit's date.
+rig_commit_date(RIG_MAN_DATE "%Y-%m-%d")
+foreach(page rigerr.1 librig.3)
+  configure_file(docs/${page}.in ${CMAKE_BINARY_DIR}/docs/${page} @ONLY)
+endforeach()
+install(FILES ${CMAKE_BINARY_DIR}/docs/rigerr.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/docs/librig.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(FILES docs/format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The DOS build's part of the tree: its own install script run inside this one, with its
-# own configuration. Missing, the install stops: a tree without the kit is not the package.
+# The DOS build's part of the tree is its own install: `make install` runs both, and cpack
+# takes both projects (cpack.cmake).
 set(RIG_DOS_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/dos CACHE PATH
-    "The DOS build (preset dos) whose kit and RIGERR.EXE this install takes in")
-install(CODE "
-  if(NOT EXISTS \"${RIG_DOS_BUILD_DIR}/cmake_install.cmake\" OR NOT EXISTS \"${RIG_DOS_BUILD_DIR}/RIGERR.EXE\")
-    message(FATAL_ERROR \"No DOS build in ${RIG_DOS_BUILD_DIR}: build it first (make dos)\")
-  endif()
-  set(rig_config \"\${CMAKE_INSTALL_CONFIG_NAME}\")
-  unset(CMAKE_INSTALL_CONFIG_NAME)
-  unset(BUILD_TYPE)
-  include(\"${RIG_DOS_BUILD_DIR}/cmake_install.cmake\")
-  set(CMAKE_INSTALL_CONFIG_NAME \"\${rig_config}\")")
+    "The DOS build (preset dos) whose kit and RIGERR.EXE the packages and the install tests take in")
 
 include(cmake/package/cpack.cmake)
 
@@ -86,7 +81,7 @@ include(cmake/package/cpack.cmake)
 if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
   set(rig_install_test ${CMAKE_SOURCE_DIR}/tests/install/install-test.sh)
   set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
-  add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix})
+  add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix} ${RIG_DOS_BUILD_DIR})
   set_tests_properties(install:tree PROPERTIES FIXTURES_SETUP rig_installed)
   foreach(step rigerr man find_package pkg_config readme package links)
     add_test(NAME install:${step} COMMAND ${rig_install_test} ${step} ${CMAKE_BINARY_DIR} ${rig_test_prefix})

@@ -4,3 +4,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
 endif()
+
+# Missing, the packages would lack the kit and RIGERR.EXE.
+if(NOT EXISTS "${CPACK_RIG_DOS_BUILD_DIR}/cmake_install.cmake" OR NOT EXISTS "${CPACK_RIG_DOS_BUILD_DIR}/RIGERR.EXE")
+  message(FATAL_ERROR "No DOS build in ${CPACK_RIG_DOS_BUILD_DIR}: build it first (make dos)")
+endif()
+# The packages' dates are the commit's.
+set(ENV{SOURCE_DATE_EPOCH} ${CPACK_RIG_SOURCE_DATE_EPOCH})

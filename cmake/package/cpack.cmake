@@ -17,5 +17,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What building on librig takes: the compiler (g++ for both targets, binutils' ld and objcopy
 # for DOS), and the tools the README uses.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++, cmake, pkg-config, dosbox")
+# The tree is two projects' installs, this build's and the DOS build's.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};rig;ALL;/" "${RIG_DOS_BUILD_DIR};rig;ALL;/")
+set(CPACK_RIG_DOS_BUILD_DIR ${RIG_DOS_BUILD_DIR})
+set(CPACK_RIG_SOURCE_DATE_EPOCH ${RIG_SOURCE_DATE_EPOCH})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-per-generator.cmake)
+# Members in a fixed order, with fixed owners, modes and times (tests/build/reproducible-test.sh).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/pre-build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/post-build.cmake)
 include(CPack)
