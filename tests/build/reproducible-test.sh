@@ -35,7 +35,7 @@ fi
 
 build() {  # COPY UMASK: its build and its packages, in COPY/build
     (umask "$2" && cd "$1" &&
-        cmake --preset default >/dev/null && cmake --build --preset default --target rigerr rig rig_program &&
+        cmake --preset default >/dev/null && cmake --build --preset default --target rigerr rig rig_program rig_docs &&
         cmake --preset dos >/dev/null && cmake --build --preset dos --target rigerr rig_dos &&
         cd build && cpack --config default/CPackConfig.cmake -B packages) >"$1.log" 2>&1
 }
