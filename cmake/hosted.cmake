@@ -1,7 +1,7 @@
 # The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
 # and benchmarks.
 file(GLOB_RECURSE RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp src/platform/emulated/*.S)
-list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(linux/main|linux/command_allocations|dos/run)\\.cpp$")
+list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(board/main|os/command_allocations|dos/run)\\.cpp$")
 
 set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
 if(RIG_SANITIZE)
@@ -130,7 +130,7 @@ set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
 # Outside LTO, as the joined objects are: GCC 12 writes the absolute names of the source
 # and of the build folder into an object's LTO data, whatever the prefix maps, and the
 # archive would differ with the folder it was built in (tests/build/reproducible-test.sh).
-add_library(rig_program STATIC src/platform/emulated/linux/main.cpp)
+add_library(rig_program STATIC src/platform/emulated/board/main.cpp)
 target_link_libraries(rig_program PUBLIC rig)
 target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} $<$<BOOL:${RIG_LTO_ON}>:-fno-lto>)
 
@@ -144,8 +144,8 @@ if(NOT RIG_SANITIZE AND NOT RIG_FUZZ)
   target_link_options(rigerr PRIVATE -static)
   # The C library's allocations on host pages of their own, not on its start-up heap;
   # outside LTO, since the C library's own objects, linked after it, call them.
-  target_sources(rigerr PRIVATE src/platform/emulated/linux/command_allocations.cpp)
-  set_source_files_properties(src/platform/emulated/linux/command_allocations.cpp PROPERTIES COMPILE_OPTIONS "-fno-lto")
+  target_sources(rigerr PRIVATE src/platform/emulated/os/command_allocations.cpp)
+  set_source_files_properties(src/platform/emulated/os/command_allocations.cpp PROPERTIES COMPILE_OPTIONS "-fno-lto")
   target_compile_options(rigerr PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 endif()
 
@@ -154,7 +154,7 @@ endif()
 # emulated PC.
 rig_near_object(rig_tools tools/taskmgr/task_manager.cpp tools/hostinfo/host_info.cpp)
 rig_near_object(hostinfo_main tools/hostinfo/main.cpp)
-add_executable(hostinfo ${hostinfo_main_OBJECT} ${rig_tools_OBJECT} src/platform/emulated/linux/main.cpp)
+add_executable(hostinfo ${hostinfo_main_OBJECT} ${rig_tools_OBJECT} src/platform/emulated/board/main.cpp)
 target_link_libraries(hostinfo PRIVATE rig)
 target_compile_options(hostinfo PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "hosted/emulated_calls.h"
-#include "platform/emulated/linux/confinement.h"
+#include "platform/emulated/os/confinement.h"
 #include "platform/emulated/machine.h"
 
 namespace {

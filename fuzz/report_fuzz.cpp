@@ -16,7 +16,7 @@
 
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/platform.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/emulated/machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/platform.h"
 #include "text/case.h"
 #include "text/char_class.h"

@@ -77,7 +77,7 @@ inline void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uint
 #else
 }  // namespace rig::platform
 
-#include "platform/emulated/pc/memory_layout.h"  // the window: the data segment's image in host memory
+#include "platform/emulated/memory_map.h"  // the window: the data segment's image in host memory
 
 namespace rig::platform {
 

@@ -20,7 +20,7 @@
 #include "dos/register_block.h"
 #include "host_features.h"
 #include "platform/emulated/machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "report/reporter.h"
 #include "runtime/process.h"
 #include "test_program.h"

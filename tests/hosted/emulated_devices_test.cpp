@@ -17,7 +17,7 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::test {
 namespace {

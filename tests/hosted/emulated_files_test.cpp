@@ -29,7 +29,7 @@
 #include "emulated_calls.h"
 #include "host_features.h"
 #include "machine.h"
-#include "platform/emulated/linux/confinement.h"
+#include "platform/emulated/os/confinement.h"
 #include "refused_call.h"
 #include "test_program.h"
 

@@ -15,7 +15,7 @@
 #include "dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/vectors.h"
 #include "runtime/process.h"

@@ -23,7 +23,7 @@
 #include "hostinfo/host_info.h"
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/emulated/pc/vectors.h"
 #include "runtime/process.h"
 #include "taskmgr/task_manager.h"

@@ -13,7 +13,7 @@
 #include "format/format.h"
 #include "machine.h"
 #include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/emulated/pc/vectors.h"
 #include "report/reporter.h"
 #include "runtime/process.h"

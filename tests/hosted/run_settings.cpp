@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/linux/confinement.h"
-#include "platform/emulated/linux/io.h"
-#include "platform/emulated/linux/news_ring.h"
+#include "platform/emulated/os/confinement.h"
+#include "platform/emulated/os/io.h"
+#include "platform/emulated/os/news_ring.h"
 
 namespace {
 

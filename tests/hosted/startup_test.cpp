@@ -21,7 +21,7 @@
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/dos/program_path.h"
 #include "platform/emulated/machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/emulated/pc/vectors.h"
 #include "platform/platform.h"
 #include "runtime/process.h"

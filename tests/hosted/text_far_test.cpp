@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/platform.h"
 #include "text/far_memory.h"
 #include "text/far_text.h"

@@ -6,10 +6,10 @@
 
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/console.h"
-#include "platform/emulated/dos/host_errors.h"
-#include "platform/emulated/linux/host_pages.h"
-#include "platform/emulated/linux/io.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/dos/os_errors.h"
+#include "platform/emulated/os/mappings.h"
+#include "platform/emulated/os/io.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/emulated/dos/handles.h"
+#include "platform/emulated/dos/open_files.h"
 #include "platform/far_ptr.h"
 
 namespace rig::emulated::dos {

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/host_errors.h"
+#include "platform/emulated/dos/os_errors.h"
 #include "platform/emulated/dos/named_devices.h"
 #include "platform/emulated/dos/names.h"
-#include "platform/emulated/linux/confinement.h"
+#include "platform/emulated/os/confinement.h"
 
 namespace rig::emulated::dos {
 

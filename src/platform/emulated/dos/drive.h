@@ -1,5 +1,5 @@
 // Drive C: of the emulated DOS: a host folder, in which files are opened, created and deleted
-// by their DOS paths (names.h), each path kept inside the folder (linux/confinement.h), names
+// by their DOS paths (names.h), each path kept inside the folder (os/confinement.h), names
 // matching whatever their case. NUL, CON and the other devices are in every folder, as on DOS
 // (named_devices.h).
 #pragma once

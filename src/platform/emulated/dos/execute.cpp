@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/linux/context.h"
-#include "platform/emulated/linux/host_pages.h"
+#include "platform/emulated/os/context.h"
+#include "platform/emulated/os/mappings.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/program_path.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/platform.h"
 
 extern char** environ;

@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "platform/emulated/dos/watch_signals.h"
-#include "platform/emulated/linux/descriptors.h"
-#include "platform/emulated/linux/mapped_copy.h"
-#include "platform/emulated/linux/news_ring.h"
-#include "platform/emulated/linux/signals.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/os/descriptors.h"
+#include "platform/emulated/os/mapped_copy.h"
+#include "platform/emulated/os/news_ring.h"
+#include "platform/emulated/os/signals.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

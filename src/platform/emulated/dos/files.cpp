@@ -6,21 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/emulated/linux/descriptors.h"
+#include "platform/emulated/os/descriptors.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/devices.h"
 #include "platform/emulated/dos/drive.h"
 #include "platform/emulated/dos/file_cache.h"
-#include "platform/emulated/dos/handles.h"
-#include "platform/emulated/dos/host_errors.h"
+#include "platform/emulated/dos/open_files.h"
+#include "platform/emulated/dos/os_errors.h"
 #include "platform/emulated/dos/locks.h"
 #include "platform/emulated/dos/sharing.h"
 #include "platform/emulated/dos/write.h"
-#include "platform/emulated/linux/confinement.h"
-#include "platform/emulated/linux/host_pages.h"
-#include "platform/emulated/linux/io.h"
-#include "platform/emulated/linux/news_ring.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/os/confinement.h"
+#include "platform/emulated/os/mappings.h"
+#include "platform/emulated/os/io.h"
+#include "platform/emulated/os/news_ring.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/emulated/dos/dos.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

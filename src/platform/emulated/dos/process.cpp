@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/emulated/dos/dos.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/vectors.h"
 

@@ -12,8 +12,8 @@
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/file_cache.h"
 #include "platform/emulated/dos/watch_signals.h"
-#include "platform/emulated/linux/descriptors.h"
-#include "platform/emulated/linux/news_ring.h"
+#include "platform/emulated/os/descriptors.h"
+#include "platform/emulated/os/news_ring.h"
 
 namespace rig::emulated::dos {
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/emulated/linux/signals.h"
+#include "platform/emulated/os/signals.h"
 
 namespace rig::emulated::dos {
 

@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/emulated/dos/handles.h"
+#include "platform/emulated/dos/open_files.h"
 #include "platform/emulated/dos/sharing.h"
-#include "platform/emulated/linux/io.h"
-#include "platform/emulated/linux/news_ring.h"
+#include "platform/emulated/os/io.h"
+#include "platform/emulated/os/news_ring.h"
 #include "platform/emulated/pc/cpu.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

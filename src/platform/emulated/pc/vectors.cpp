@@ -3,8 +3,8 @@
 #include <cstring>
 #include <emmintrin.h>
 
-#include "platform/emulated/linux/host_pages.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/os/mappings.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated {
 

@@ -2,7 +2,7 @@
 // the emulated PC: INT 21h raised through its vector by the seam's one raise, as the real
 // instruction does.
 #include "platform/emulated/machine.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/platform.h"
 
 namespace rig::platform {

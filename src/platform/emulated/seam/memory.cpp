@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 
 #include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 

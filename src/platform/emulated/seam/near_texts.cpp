@@ -6,7 +6,7 @@
 // as linked, so that every program loaded later finds them too.
 #include <cstring>
 
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/near.h"
 
 namespace rig::platform {

@@ -1,4 +1,4 @@
-#include "platform/emulated/linux/signals.h"
+#include "platform/emulated/os/signals.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/emulated/linux/fatal.h"
+#include "platform/emulated/os/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // Reading and writing host descriptors as DOS would: waiting where DOS waits, and never dying
-// of SIGPIPE or SIGXFSZ. A failure is told by errno (dos/host_errors.h gives its DOS code).
+// of SIGPIPE or SIGXFSZ. A failure is told by errno (dos/os_errors.h gives its DOS code).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
-#include "platform/emulated/dos/handles.h"
+#include "platform/emulated/dos/open_files.h"
 
 namespace rig::emulated::dos {
 

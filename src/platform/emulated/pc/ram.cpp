@@ -1,11 +1,11 @@
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/emulated/linux/host_pages.h"
-#include "platform/emulated/linux/mapped_copy.h"
+#include "platform/emulated/os/mappings.h"
+#include "platform/emulated/os/mapped_copy.h"
 
 // From the window's linker script: where the near data with values ends, where the near
 // data that is zero as linked starts (on a host page; between them lies no static), where

@@ -1,12 +1,12 @@
 // The emulated PC's memory: 1 MiB, linear address = segment x 16 + offset, wrapping at
 // 1 MiB as on an 8086; the image of the data segment now shown lies in the program's
-// window (memory_layout.h). Every access sees the same byte whichever way it comes.
+// window (memory_map.h). Every access sees the same byte whichever way it comes.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/emulated/linux/fatal.h"
-#include "platform/emulated/pc/memory_layout.h"
+#include "platform/emulated/os/fatal.h"
+#include "platform/emulated/memory_map.h"
 #include "platform/far_ptr.h"
 
 namespace rig::emulated {

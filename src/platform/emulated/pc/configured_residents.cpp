@@ -1,6 +1,6 @@
 // The configured hosts as native routines: resident programs on the multiplex interrupt
 // hook it in turn and pass on every raise that is not theirs, as real ones do.
-#include "platform/emulated/pc/residents.h"
+#include "platform/emulated/pc/configured_residents.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/emulated/linux/context.h"
+#include "platform/emulated/os/context.h"
 
 extern "C" void rig_switch_context(void** save_stack, void* stack);
 extern "C" void rig_context_start();

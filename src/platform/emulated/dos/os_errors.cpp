@@ -1,4 +1,4 @@
-#include "platform/emulated/dos/host_errors.h"
+#include "platform/emulated/dos/os_errors.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -11,9 +11,9 @@
 #include "platform/emulated/pc/bios.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/residents.h"
-#include "platform/emulated/linux/host_pages.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/configured_residents.h"
+#include "platform/emulated/os/mappings.h"
+#include "platform/emulated/pc/ram.h"
 #include "platform/emulated/pc/vectors.h"
 
 namespace rig::emulated {

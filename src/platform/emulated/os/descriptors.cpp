@@ -1,4 +1,4 @@
-#include "platform/emulated/linux/descriptors.h"
+#include "platform/emulated/os/descriptors.h"
 
 #include <cerrno>
 #include <fcntl.h>

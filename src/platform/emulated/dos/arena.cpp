@@ -2,7 +2,7 @@
 // conventional memory, each a paragraph of its own: 'M' (or 'Z' for the last), the owner's
 // PSP (0 when free) and the block's size in paragraphs.
 #include "platform/emulated/dos/dos.h"
-#include "platform/emulated/pc/memory.h"
+#include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

@@ -1,8 +1,8 @@
-#include "platform/emulated/linux/host_pages.h"
+#include "platform/emulated/os/mappings.h"
 
 #include <sys/mman.h>
 
-#include "platform/emulated/linux/fatal.h"
+#include "platform/emulated/os/fatal.h"
 
 namespace rig::emulated {
 

@@ -1,4 +1,4 @@
-#include "platform/emulated/linux/confinement.h"
+#include "platform/emulated/os/confinement.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,7 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/emulated/linux/descriptors.h"
+#include "platform/emulated/os/descriptors.h"
 
 namespace rig::emulated {
 

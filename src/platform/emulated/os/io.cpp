@@ -1,4 +1,4 @@
-#include "platform/emulated/linux/io.h"
+#include "platform/emulated/os/io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "platform/emulated/linux/signals.h"
+#include "platform/emulated/os/signals.h"
 
 namespace rig::emulated::dos {
 
