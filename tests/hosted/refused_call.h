@@ -1,13 +1,14 @@
 // Seccomp filters for a system call, as an older kernel or a container's filter answers it:
-// one that makes the call fail with an error, and one that hands each call to a listener of
-// the test's own, which answers it as it likes (seccomp_unotify(2)). A filter holds for the
-// calling process (the listener's, for its thread and those it starts) for good: tests
-// install one in a child of their own.
+// one that makes the call fail with an error (every call, or those that ask for some of its
+// commands), and one that hands each call to a listener of the test's own, which answers it
+// as it likes (seccomp_unotify(2)). A filter holds for the calling process (the listener's,
+// for its thread and those it starts) for good: tests install one in a child of their own.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -26,6 +27,30 @@ inline int refuse(long call, int error) {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
+// 0 when the filter is in place: `call` fails with `error` when the low 32 bits of its
+// argument `arg` (0-5) are one of `values` (at most 8), as a kernel without those commands
+// of the call answers them; its other calls go through. The low word lies first (a
+// little-endian machine, as amd64 and arm64 are).
+inline int refuse_with(long call, unsigned arg, std::initializer_list<uint32_t> values, int error) {
+    constexpr size_t MOST = 8;
+    if (values.size() > MOST || arg > 5) return -1;
+    const auto m = static_cast<uint8_t>(values.size());
+    sock_filter filter[4 + MOST];
+    size_t n = 0;
+    filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, static_cast<uint8_t>(m + 1));
+    filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg));
+    uint8_t i = 0;
+    for (const uint32_t value : values) {
+        filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, static_cast<uint8_t>(m - i++), 0);  // to the error
+    }
+    filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA));
+    sock_fprog program{static_cast<unsigned short>(n), filter};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
     return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 }
