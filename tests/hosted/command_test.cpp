@@ -251,9 +251,9 @@ TEST(RigerrLimits, StartsUnderASmallFileSizeLimit) {
 
 // Under an address space limit (ulimit -v): the static command reports as ever from 3 MiB;
 // below what the PC's memory needs it stops with a message and a status of its own, never by
-// a signal, down to 1 MiB, where a static C program that writes a line needs about all of it.
-// (Lower still, the program's file and the C library's start-up are refused before any code
-// of ours runs.)
+// a signal, down to about 1.1 MiB (a static C program that writes a line needs about 1 MiB;
+// the command's file is larger by the C library's time-zone code). Lower still, the
+// program's file and the C library's start-up are refused before any code of ours runs.
 struct SpaceLimit {
     const char* name;
     rlim_t kib;
@@ -265,7 +265,7 @@ constexpr SpaceLimit space_limits[] = {
     {"three_MiB_reports", 3072, 0, "Dunarig: RigJOBS? - Tasker not loaded\r\n"},
     {"two_MiB_is_refused", 2048, 71, "emulated PC: no host memory for the PC's 1 MiB (the host refused it)\n"},
     {"one_and_a_half_MiB_is_refused", 1536, 71, "emulated PC: no host memory for the PC's 1 MiB (the host refused it)\n"},
-    {"one_MiB_is_refused", 1024, 71, "emulated PC: no host memory for the PC's 1 MiB (the host refused it)\n"},
+    {"one_and_an_eighth_MiB_is_refused", 1152, 71, "emulated PC: no host memory for the PC's 1 MiB (the host refused it)\n"},
 };
 
 class RigerrSpaceLimit : public testing::TestWithParam<SpaceLimit> {};

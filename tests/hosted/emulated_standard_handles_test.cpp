@@ -5,16 +5,22 @@
 // handle 1 (or handle 0) and starts with one of those.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "case_names.h"
 #include "emulated_calls.h"
 #include "machine.h"
 #include "platform/emulated/dos/dos.h"
+#include "refused_call.h"
 
 namespace rig::test {
 namespace {
@@ -28,8 +34,8 @@ enum class Host {
     closed_at_boot,   // a number that is not open, above a free one
 };
 
-// Where the descriptor's number lies: below every free one (so known to be open when the PC
-// sets the handles), or above a free one (so asked about then).
+// Where the descriptor's number lies: below every free one, or above a free one (where no
+// descriptor the PC opens as it boots can take the number once the host closes it).
 enum class Place { low, above_a_free_number };
 
 enum class Op { none, write, write_nothing, read, seek_current, seek_end, lock, duplicate, force, close, create, host_closes };
@@ -229,6 +235,90 @@ TEST_P(FirstUse, AnswersAsTheHostDescriptorIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardHandles, FirstUse, testing::ValuesIn(first_uses), RowName{});
+
+// ---- A standard number taken for a moment while the PC boots ----------------------------
+
+// A thread of the program takes a closed standard number (the lowest free) for a moment,
+// just as the PC opens its drive root, and gives it back: the root's descriptor lies above
+// it, yet it is closed when the PC sets the handles, so its handle is closed and the next
+// DOS open takes it. A listener of the test's own makes the root's open in that moment.
+struct MomentCase {
+    const char* name;
+    int closed;  // the standard number closed, and the handle over it
+};
+
+constexpr MomentCase moments[] = {{"descriptor_0", 0}, {"descriptor_1", 1}, {"descriptor_2", 2}};
+
+std::atomic<int> held_for_a_moment{-1};
+
+// The root's open: a folder by path alone, below the test machines' folder.
+bool opens_a_drive_root(const seccomp_notif& call) {
+    const auto* path = reinterpret_cast<const char*>(call.data.args[1]);
+    const auto flags = static_cast<int>(call.data.args[2]);
+    return path != nullptr && (flags & O_PATH) != 0 && (flags & O_DIRECTORY) != 0 &&
+           std::strncmp(path, "/tmp/rig-drive-", 15) == 0;
+}
+
+// Answers the root's open as made while a number is held, once; the kernel makes every
+// other open. The thread started before the filter, so its own opens reach the kernel.
+void answer_root_open(std::future<int> heard) {
+    const int listener = heard.get();
+    seccomp_notif call{};
+    bool answered = false;
+    while (listener >= 0 && next_call(listener, call)) {
+        if (answered || !opens_a_drive_root(call)) {
+            if (!answer_call(listener, call, 0)) exit_child(77);
+            continue;
+        }
+        answered = true;
+        held_for_a_moment = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int root = open(reinterpret_cast<const char*>(call.data.args[1]), static_cast<int>(call.data.args[2]));
+        const int error = errno;
+        close(held_for_a_moment);
+        seccomp_notif_resp response{};
+        response.id = call.id;
+        response.val = root;
+        response.error = root < 0 ? -error : 0;
+        if (ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response) != 0) exit_child(20);
+    }
+}
+
+class ClosedOnceTheRootIsOpen : public testing::TestWithParam<MomentCase> {};
+
+TEST_P(ClosedOnceTheRootIsOpen, LeavesItsHandleFree) {
+    const MomentCase& c = GetParam();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int fd = 0; fd < 3; ++fd) {
+            if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) exit_child(10);
+        }
+        std::promise<int> listener;
+        std::thread(answer_root_open, listener.get_future()).detach();
+        close(c.closed);
+        // The listener takes the closed number: moved above 2, so that the number is free.
+        const int taken = listen_to(SYS_openat);
+        const int heard = taken < 0 ? -1 : fcntl(taken, F_DUPFD_CLOEXEC, 3);
+        close(taken);
+        listener.set_value(heard);
+        if (heard < 0) exit_child(77);
+        const TestMachine machine;
+        if (held_for_a_moment != c.closed) exit_child(11);  // the number was taken as the root opened
+        std::string bytes;
+        const Reply reply = c.closed == 0 ? dos_read_bytes(0, 1, bytes) : dos_write_bytes(c.closed, "x");
+        if (!reply.carry || reply.ax() != INVALID_HANDLE) exit_child(12);
+        const Reply created = dos_create("F.TXT");
+        if (created.carry || created.ax() != c.closed) exit_child(13);
+        exit_child(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp listener can answer openat here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " (12: the handle answered, 13: the next open's handle)";
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardHandles, ClosedOnceTheRootIsOpen, testing::ValuesIn(moments), RowName{});
 
 }  // namespace
 }  // namespace rig::test

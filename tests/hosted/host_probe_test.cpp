@@ -173,6 +173,7 @@ TEST_P(ProbeTable, Describes) {
     config.network_bx = c.network_bx;
     config.machine_name = c.name_given;
     config.machine_name_number = 7;
+    config.keep_raises = true;
     boot_with_task_managers(config, c.task_manager != nullptr ? std::vector<const char*>{c.task_manager}
                                                              : std::vector<const char*>{});
     const char earlier[MACHINE_NAME_SIZE] = "EARLIER NAME";
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ProbeTable, testing::ValuesIn(probe_cases),
 // The search's raises, one by one: AH steps from 80h, AL stays 00h, and BX, CX and DX go
 // in as earlier calls left them.
 TEST(ProbeRaises, SearchStepsAhAlone) {
-    boot_with_task_managers({}, {"C0"});
+    boot_with_task_managers({.keep_raises = true}, {"C0"});
     sys_regs.bx_in = 0x1234;
     sys_regs.cx_in = 0x5678;
     sys_regs.dx_in = 0x9ABC;
@@ -244,6 +245,7 @@ TEST(ProbeRaises, MinorHostGetsTheSameInputsTwice) {
     config.dos_major = 3;
     config.dos_minor = 127;
     config.host_fa_answer = 0x4321;
+    config.keep_raises = true;
     boot_with_task_managers(config, {});
     emulated::clear_raises();
     probe_environment();
@@ -258,13 +260,31 @@ TEST(ProbeRaises, MinorHostGetsTheSameInputsTwice) {
 }
 
 TEST(ProbeRaises, OneIdTestedAlone) {
-    boot_with_task_managers({}, {"9A"});
+    boot_with_task_managers({.keep_raises = true}, {"9A"});
     emulated::clear_raises();
     EXPECT_EQ(find_multiplex_id(0, 0, 0x9A00), 0x9A);
     ASSERT_EQ(emulated::raise_count(), 1u);
     EXPECT_EQ(emulated::raise_at(0).in.ax, 0x9A00);
     EXPECT_EQ(find_multiplex_id(0, 0, 0x9B77), 0) << "nothing at 9Bh; the low byte does not count";
     EXPECT_EQ(emulated::raise_at(1).in.ax, 0x9B00);
+}
+
+// The registers of each raise are kept only where the machine is booted to keep them: a
+// program that boots the default pays no host pages for them. Either way each is counted.
+TEST(ProbeRaises, KeptOnlyWhereAsked) {
+    boot_with_task_managers({.keep_raises = true}, {});
+    emulated::clear_raises();
+    EXPECT_EQ(find_multiplex_id(0, 0, 0x9A00), 0);
+    ASSERT_EQ(emulated::raise_count(), 1u);
+    EXPECT_EQ(emulated::raise_at(0).in.ax, 0x9A00);
+    EXPECT_DEATH(
+        {
+            boot_with_task_managers({}, {});
+            emulated::clear_raises();
+            find_multiplex_id(0, 0, 0x9A00);
+            if (emulated::raise_count() == 1) emulated::raise_at(0);
+        },
+        "no such raise kept");
 }
 
 // A later run sets what its path reaches and resets task_manager_data alone.
@@ -321,6 +341,7 @@ TEST(ResidentTaskManager, FoundAndUsedByTheNextProgram) {
     config.clock = virtual_clock;
     config.program_path = "C:\\TOOLS\\TASKMGR.EXE";
     config.standard_fds[1] = null_output();
+    config.keep_raises = true;
     emulated::boot(config);
     const emulated::ExitRecord tsr = run_words(tools::task_manager, {"taskmgr", "C4"});
     ASSERT_TRUE(tsr.resident);

@@ -205,7 +205,8 @@ void write_with_sigpipe_held(const HeldPipeCase& c) {
         if (!fill(ends[1])) exit_child(11);
         const pthread_t writer = pthread_self();
         const pid_t writer_id = gettid();
-        reader = std::thread([&] {
+        // The writer's names by value: they end with this block, before the reader does.
+        reader = std::thread([&, writer, writer_id] {
             for (int tries = 0; tries < 5000 && !seen_waiting; ++tries) {
                 seen_waiting = waiting_in_write(writer_id, ends[1]);
                 if (!seen_waiting) std::this_thread::sleep_for(1ms);

@@ -1,151 +1,97 @@
-// The PC's own reading of the host's time zone, against the C library's localtime over the
-// same TZ values: zone files (fat ones to 2037, then their rules), POSIX rules of every day
-// form, south of the equator, negative daylight time, values that name nothing; and zone
-// files cut short or damaged, which must give an answer and read nothing out of bounds.
+// The BIOS clock's source, the host's local time as the C library has it: ticks since local
+// midnight, in the zone TZ names, on either side of a change to or from daylight time.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
-#include "platform/emulated/linux/local_time.h"
+#include "case_names.h"
+#include "emulated_calls.h"
+#include "machine.h"
 #include "platform/emulated/machine.h"
 
-namespace rig {
+namespace rig::test {
 namespace {
 
-// The C library's offset east of UTC for `tz` at `utc`.
-long library_offset(const char* tz, int64_t utc) {
-    setenv("TZ", tz, 1);
-    tzset();
-    const time_t t = static_cast<time_t>(utc);
-    tm local{};
-    localtime_r(&t, &local);
-    return local.tm_gmtoff;
+constexpr int64_t DAY = 86400;
+constexpr int64_t DAY_TICKS = DAY * 1193180 / 65536;
+
+int64_t ticks_of(int64_t local) { return (local % DAY + DAY) % DAY * 1193180 / 65536; }
+
+// Ticks apart, across midnight either way.
+int64_t ticks_apart(int64_t a, int64_t b) {
+    const int64_t apart = ((a - b) % DAY_TICKS + DAY_TICKS) % DAY_TICKS;
+    return apart < DAY_TICKS - apart ? apart : DAY_TICKS - apart;
 }
 
-// Every six hours over 2024-2026 (the files' transitions) and 2039-2040 (their rules), and
-// some instants far before and after.
-std::vector<int64_t> instants() {
-    std::vector<int64_t> at = {-4000000000, -2000000000, -1, 0, 1, 1000000000, 4102444800, 10000000000};
-    for (int64_t t = 1704067200; t < 1798761600; t += 6 * 3600 + 1) at.push_back(t);
-    for (int64_t t = 2177452800; t < 2240611200; t += 6 * 3600 + 7) at.push_back(t);
-    return at;
-}
-
-struct Restore {
-    std::string saved;
-    bool had;
-    Restore() : had(std::getenv("TZ") != nullptr) {
-        if (had) saved = std::getenv("TZ");
-    }
-    ~Restore() {
-        if (had) {
-            setenv("TZ", saved.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-};
-
-emulated::Zone zone;
-
-// (For a rule alone, the C library counts the changes of years before 1970 as if in 1970:
-// those instants are left out. The clock never reads them.)
-void expect_like_the_library(const char* tz, bool before_1970 = true) {
-    emulated::load_zone(zone, tz);
-    int mismatches = 0;
-    for (const int64_t t : instants()) {
-        if (t < 0 && !before_1970) continue;
-        const long expected = library_offset(tz, t);
-        const int32_t got = emulated::zone_offset(zone, t);
-        if (got != expected && ++mismatches <= 3) ADD_FAILURE() << "TZ=" << tz << " at " << t << ": expected " << expected << ", got " << got;
-    }
-    EXPECT_EQ(mismatches, 0) << "TZ=" << tz;
-}
-
-TEST(LocalTime, ZoneFilesAsTheLibraryReadsThem) {
-    const Restore restore;
-    for (const char* tz : {"Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Kolkata", "America/St_Johns",
-                           "Pacific/Chatham", "Africa/Casablanca", "Europe/Dublin", "America/Nuuk", "Etc/UTC", "UTC",
-                           ":Europe/London", "/usr/share/zoneinfo/America/Sao_Paulo", "Asia/Tehran", "Pacific/Kiritimati"}) {
-        expect_like_the_library(tz);
-    }
-}
-
-TEST(LocalTime, RulesOfEveryForm) {
-    const Restore restore;
-    for (const char* tz : {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "AEST-10AEDT,M10.1.0,M4.1.0/3",
-                           "JST-9", "<+0330>-3:30", "<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", "IST-1GMT0,M10.5.0,M3.5.0/1",
-                           "NZST-12NZDT,J60,J300", "XXX3YYY,59/2,300/25", "ABC+5:45DEF+4:15,M4.1.0/1:30,M9.5.6/23:59:59",
-                           "UTC0", "<+14>-14"}) {
-        expect_like_the_library(tz, false);
-    }
-}
-
-TEST(LocalTime, ValuesThatNameNothingAreUtc) {
-    for (const char* tz : {"", "garbage", "Nowhere/Zone", "AB5", "CET-1CEST,M13.5.0,M10.5.0", "CET-1CEST,M3.5.0",
-                           "/nonexistent/zone", "EST5EDT,M3.2.0,M11.1.0,M4.1.0"}) {
-        emulated::load_zone(zone, tz);
-        EXPECT_EQ(emulated::zone_offset(zone, 1766300000), 0) << "TZ=" << tz;
-    }
-}
-
-// Cut at every length and with bytes changed, a zone file gives an answer without reading
-// out of bounds (the sanitizers watch); whole, it gives the library's.
-TEST(LocalTime, DamagedZoneFiles) {
-    std::ifstream in("/usr/share/zoneinfo/Europe/Berlin", std::ios::binary);
-    const std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(whole.size(), 44u);
-    char path[] = "/tmp/rig-zone-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const auto write_file = [&](const std::vector<char>& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    };
-    for (size_t size = 0; size <= whole.size(); size += 7) {
-        write_file(std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
-        emulated::load_zone(zone, path);
-        const int32_t offset = emulated::zone_offset(zone, 1766300000);
-        EXPECT_TRUE(offset == 0 || offset == 3600 || offset == 7200) << "cut at " << size << ": " << offset;
-    }
-    std::srand(7);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<char> bytes = whole;
-        for (int k = 0; k < 4; ++k) bytes[static_cast<size_t>(std::rand()) % 80] = static_cast<char>(std::rand());
-        write_file(bytes);
-        emulated::load_zone(zone, path);
-        emulated::zone_offset(zone, 1766300000);
-        emulated::zone_offset(zone, -4000000000);
-    }
-    write_file(whole);
-    emulated::load_zone(zone, path);
-    const Restore restore;
-    EXPECT_EQ(emulated::zone_offset(zone, 1766300000), library_offset(path, 1766300000));
-    unlink(path);
-}
-
-// The BIOS clock's source: the host's local time of day, as localtime has it, in ticks.
+// The host's local time of day, as localtime has it, in ticks.
 TEST(LocalTime, HostClockCountsTicksSinceLocalMidnight) {
     const emulated::ClockReading reading = emulated::host_clock();
     const time_t now = time(nullptr);
     tm local{};
     localtime_r(&now, &local);
     const int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
-    const int64_t expected = seconds * 1193180 / 65536;
-    const int64_t day_ticks = int64_t{86400} * 1193180 / 65536;
-    const int64_t apart = (static_cast<int64_t>(reading.ticks) - expected + day_ticks) % day_ticks;
-    EXPECT_TRUE(apart <= 40 || apart >= day_ticks - 40) << reading.ticks << " ticks, expected about " << expected;
+    EXPECT_LE(ticks_apart(reading.ticks, ticks_of(seconds)), 40) << reading.ticks << " ticks";
 }
 
+// A zone of half hours whose daylight time (two hours more) starts or ends days away from
+// today: "now" falls on the one side of a change or on the other, whatever the date.
+struct ZoneCase {
+    const char* name;
+    bool daylight_rule;
+    int starts_in_days, ends_in_days;  // from today (UTC), a year's days round
+    int32_t east;                      // seconds east of UTC now
+};
+
+constexpr ZoneCase zone_cases[] = {
+    {"daylight_time_since_two_days", true, -2, 2, 3 * 3600 + 1800},
+    {"standard_time_until_in_three_days", true, 3, 6, 3600 + 1800},
+    {"no_daylight_time_west_of_utc", false, 0, 0, -(9 * 3600 + 2700)},
+};
+
+std::string zone_text(const ZoneCase& c) {
+    if (!c.daylight_rule) return "<-0945>9:45";
+    const time_t now = time(nullptr);
+    tm utc{};
+    gmtime_r(&now, &utc);
+    const auto day = [&](int from_today) { return std::to_string(((utc.tm_yday + from_today) % 365 + 365) % 365); };
+    return "<+0130>-1:30<+0330>-3:30," + day(c.starts_in_days) + "," + day(c.ends_in_days);
+}
+
+class ZoneTest : public testing::TestWithParam<ZoneCase> {};
+
+// In a child of its own, TZ set as a program sets it: the BIOS clock's ticks (1Ah) and the
+// clock's day are the host's time in that zone.
+TEST_P(ZoneTest, BiosClockIsTheLocalTimeTzNames) {
+    const ZoneCase& c = GetParam();
+    const std::string tz = zone_text(c);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setenv("TZ", tz.c_str(), 1) != 0) exit_child(10);
+        tzset();
+        const TestMachine machine;
+        const int64_t before = time(nullptr) + c.east;
+        const Reply clock = raise(0x1A, {.ax = 0x0000});
+        const emulated::ClockReading reading = emulated::host_clock();
+        const int64_t after = time(nullptr) + c.east;
+        const int64_t ticks = static_cast<int64_t>(clock.regs.cx) << 16 | clock.regs.dx;
+        if (ticks_apart(ticks, ticks_of(before)) > 40) exit_child(11);
+        const auto day_of = [](int64_t local) { return local >= 0 ? local / DAY : (local - DAY + 1) / DAY; };
+        if (reading.day < day_of(before) || reading.day > day_of(after)) exit_child(12);
+        exit_child(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "TZ=" << tz << ": step " << WEXITSTATUS(status) << " (11: the ticks, 12: the day)";
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalTime, ZoneTest, testing::ValuesIn(zone_cases), RowName{});
+
 }  // namespace
-}  // namespace rig
+}  // namespace rig::test

@@ -51,8 +51,9 @@ struct MachineConfig {
         uint16_t bx, cx, dx;
     };
     MultiplexProgram multiplex_programs[4] = {};
-    // The registers of each raise kept for a test to look at (every raise is counted).
-    bool keep_raises = true;
+    // The registers of each raise kept for a test to look at (raise_at), on host pages of
+    // their own; every raise is counted either way.
+    bool keep_raises = false;
 };
 
 // A new machine: memory cleared, vectors pointing at the BIOS and DOS, no process.

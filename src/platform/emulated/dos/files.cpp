@@ -218,17 +218,18 @@ void close_all_handles() {
 }
 
 // Handles 0-2 over the configured host descriptors (borrowed: never closed here); a
-// descriptor that is -1 or not open on the host leaves its handle closed. What each is
-// waits until DOS first needs it: a program that writes one line to handle 2 asks the host
-// about that one alone.
+// descriptor that is -1 or not open on the host leaves its handle closed. The kernel is
+// asked of each: a thread of the program may open or close a descriptor while the PC opens
+// its own, so no number the PC was given tells which were open. What each is waits until
+// DOS first needs it: a program that writes one line to handle 2 asks the host about that
+// one alone.
 void reset_handles(const MachineConfig& config) {
     reattach_from = nullptr;
     close_all_handles();
-    // The root took the lowest free number, so the descriptors below it are open.
-    const int lowest_free = confine_below(config.drive_root);
+    confine_below(config.drive_root);
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
-        if (fd < 0 || (fd >= lowest_free && fcntl(fd, F_GETFD) < 0)) continue;
+        if (fd < 0 || fcntl(fd, F_GETFD) < 0) continue;
         take_open_file(h, fd, true).deferred = true;
     }
 }

@@ -197,12 +197,10 @@ bool openat2_refused() {
 
 }  // namespace
 
-int confine_below(const char* host_folder) {
+void confine_below(const char* host_folder) {
     if (root_fd >= 0) close(root_fd);
-    const int opened = open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    root_fd = above_standard(opened);
+    root_fd = above_standard(open(host_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
     walk_decided = false;
-    return opened;
 }
 
 void set_confinement(Confinement confinement) {

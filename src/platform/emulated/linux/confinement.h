@@ -11,10 +11,8 @@
 
 namespace rig::emulated {
 
-// The folder below which the paths that follow are opened. Returns the number open(2) gave
-// the folder before it was moved above 2: the lowest that was free, so every descriptor below
-// it is open; -1 when the folder cannot be opened.
-int confine_below(const char* host_folder);
+// The folder below which the paths that follow are opened (none, where it cannot be opened).
+void confine_below(const char* host_folder);
 
 // How paths are kept below the folder: by openat2, or by the walk. `automatic` finds out
 // when a path is first opened; tests force the walk to prove it.

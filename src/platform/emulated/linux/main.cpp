@@ -4,6 +4,6 @@
 #include "platform/emulated/machine.h"
 
 int main(int argc, char** argv) {
-    rig::emulated::boot(rig::emulated::MachineConfig{.keep_raises = false});
+    rig::emulated::boot(rig::emulated::MachineConfig{});
     return rig::emulated::run_program(argc, argv).status;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <sys/time.h>
 
 #include "platform/emulated/pc/bios.h"
@@ -12,7 +13,6 @@
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/residents.h"
 #include "platform/emulated/linux/host_pages.h"
-#include "platform/emulated/linux/local_time.h"
 #include "platform/emulated/pc/memory.h"
 #include "platform/emulated/pc/vectors.h"
 
@@ -84,10 +84,15 @@ void keep_config(const MachineConfig& config) {
 
 }  // namespace
 
+// The host's local time as localtime_r gives it: in the zone TZ named when the C library
+// read it (at its first question, or at the program's tzset).
 ClockReading host_clock() {
     timeval tv{};
     gettimeofday(&tv, nullptr);
-    const int64_t local = tv.tv_sec + host_offset(tv.tv_sec);
+    const time_t now = tv.tv_sec;
+    tm zone{};
+    localtime_r(&now, &zone);
+    const int64_t local = tv.tv_sec + zone.tm_gmtoff;
     const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const auto ms = static_cast<uint64_t>(local - day * 86400) * 1000ull + static_cast<uint64_t>(tv.tv_usec / 1000);
     // 1193180 / 65536 ticks a second.
