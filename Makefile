@@ -9,9 +9,9 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need; installed only when missing.
-# pkg-config, groff, man and dpkg-dev (dpkg-shlibdeps) for the tests of the installed tree
-# and its packages.
-TEST_PACKAGES := cmake ninja-build g++ libc6-dev-i386 libgtest-dev dosbox pkgconf groff-base man-db dpkg-dev
+# pkg-config, groff, man, dpkg-dev (dpkg-shlibdeps, dpkg-parsechangelog) and lintian for the
+# tests of the installed tree and its packages.
+TEST_PACKAGES := cmake ninja-build g++ libc6-dev-i386 libgtest-dev dosbox pkgconf groff-base man-db dpkg-dev lintian
 CI_PACKAGES := clang
 # The sanitizer and libFuzzer runtimes of the clang++ that is installed (by then): for clang N
 # libclang-rt-N-dev; before clang 14 Debian shipped them in libclang-common-N-dev.
@@ -113,7 +113,8 @@ run: hosted
 install: hosted dos
 	cmake --install build/default --prefix $(PREFIX)
 
-# A Debian package and a tar.gz of the same tree, in build/packages.
+# A Debian package (and rig-dbgsym, its command's debug information) and a tar.gz of the
+# same tree, in build/packages.
 package: hosted dos
 	cd build && cpack --config default/CPackConfig.cmake -B packages
 

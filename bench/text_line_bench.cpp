@@ -1,6 +1,8 @@
 // read_text_line over a 64 MB DOS text file (CR LF lines of 10 to 120 bytes) through the
-// emulated DOS, beside getline(3) over the same file; their ratio, from passes taking turns,
-// is printed after the table.
+// emulated DOS, beside getline(3) over a copy of it; their ratio, from passes taking turns,
+// is printed after the table. The copy is getline's own: while another open file
+// description of DOS's file exists (getline's, in the same process), that description
+// could hold locks, and every read DOS makes asks the host first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,10 +32,11 @@ constexpr int16_t LINE_BUFFER = 256;
 RIG_NEAR char line[LINE_BUFFER + 1];
 RIG_NEAR char file_name[] = "LINES.TXT";
 
-// The benchmark's own folder, removed at exit, with the text file in it.
+// The benchmark's own folder, removed at exit, with the text file and getline's copy in it.
 struct TextFile {
     std::filesystem::path folder;
     std::string path;
+    std::string copy;
     size_t lines = 0;
 
     TextFile() {
@@ -41,6 +44,7 @@ struct TextFile {
         if (mkdtemp(pattern) == nullptr) std::abort();
         folder = pattern;
         path = (folder / file_name).string();
+        copy = (folder / "GETLINE.TXT").string();
         std::string text;
         text.reserve(FILE_BYTES + 128);
         std::mt19937 random(64);
@@ -50,9 +54,11 @@ struct TextFile {
             text += "\r\n";
             ++lines;
         }
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size()) std::abort();
-        std::fclose(out);
+        for (const std::string& name : {path, copy}) {
+            FILE* out = std::fopen(name.c_str(), "wb");
+            if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size()) std::abort();
+            std::fclose(out);
+        }
     }
     ~TextFile() {
         std::error_code ignored;
@@ -67,7 +73,7 @@ const TextFile& text_file() {
 
 // One pass over the file each way; the lines counted.
 struct GetlineReader {
-    FILE* in = std::fopen(text_file().path.c_str(), "rb");
+    FILE* in = std::fopen(text_file().copy.c_str(), "rb");
     char* buffer = nullptr;
     size_t capacity = 0;
 

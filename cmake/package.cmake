@@ -9,6 +9,9 @@ include(CMakePackageConfigHelpers)
 # toolchain finds the package from where it lies.
 set(RIG_CMAKE_DIR lib/cmake/rig)
 set(RIG_KIT_DIR lib/rig/dos)
+# The package's maintainer (its control file and changelog). The project has no mail
+# address of its own: example.org is reserved for examples, and lintian takes it.
+set(RIG_MAINTAINER "rigerr and librig developers <rig-devel@example.org>")
 
 install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
         FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE)
@@ -61,9 +64,23 @@ foreach(pc rig rig-program)
   install(FILES ${CMAKE_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
 
-install(FILES docs/rigerr.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES docs/librig.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-install(FILES docs/format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The man pages gzipped, the copyright file and the changelog, as Debian reads them
+# (cmake/package/debian-docs.sh), in every tree: the .deb and the tar.gz are one.
+set(RIG_DOCS ${CMAKE_BINARY_DIR}/docs)
+set(rig_docs_script ${CMAKE_SOURCE_DIR}/cmake/package/debian-docs.sh)
+add_custom_command(
+  OUTPUT ${RIG_DOCS}/rigerr.1.gz ${RIG_DOCS}/librig.3.gz ${RIG_DOCS}/copyright ${RIG_DOCS}/changelog.gz
+  COMMAND ${rig_docs_script} ${RIG_DOCS} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} "${RIG_MAINTAINER}"
+  DEPENDS ${rig_docs_script} ${CMAKE_SOURCE_DIR}/cmake/package/copyright.awk
+          ${CMAKE_SOURCE_DIR}/cmake/package/changelog.awk ${CMAKE_SOURCE_DIR}/docs/rigerr.1
+          ${CMAKE_SOURCE_DIR}/docs/librig.3 ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+  VERBATIM
+  COMMENT "Writing the man pages, copyright and changelog for the installed tree")
+add_custom_target(rig_docs ALL DEPENDS ${RIG_DOCS}/rigerr.1.gz ${RIG_DOCS}/librig.3.gz ${RIG_DOCS}/copyright
+                  ${RIG_DOCS}/changelog.gz)
+install(FILES ${RIG_DOCS}/rigerr.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${RIG_DOCS}/librig.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES docs/format.md ${RIG_DOCS}/copyright ${RIG_DOCS}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The DOS build's part of the tree: its own install script run inside this one, with its
 # own configuration. Missing, the install stops: a tree without the kit is not the package.
@@ -88,8 +105,11 @@ if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
   set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
   add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix})
   set_tests_properties(install:tree PROPERTIES FIXTURES_SETUP rig_installed)
-  foreach(step rigerr man find_package pkg_config readme package links)
+  foreach(step rigerr man find_package pkg_config readme package links lintian)
     add_test(NAME install:${step} COMMAND ${rig_install_test} ${step} ${CMAKE_BINARY_DIR} ${rig_test_prefix})
     set_tests_properties(install:${step} PROPERTIES FIXTURES_REQUIRED rig_installed TIMEOUT 300)
   endforeach()
+  # lintian reads the packages the package step leaves.
+  set_tests_properties(install:package PROPERTIES FIXTURES_SETUP rig_packages)
+  set_tests_properties(install:lintian PROPERTIES FIXTURES_REQUIRED "rig_installed;rig_packages" SKIP_RETURN_CODE 77)
 endif()

@@ -3,11 +3,13 @@
 # holds the tree as `cmake --install` lays it out, to unpack as a prefix of its own.
 set(CPACK_PACKAGE_NAME rig)
 set(CPACK_PACKAGE_VENDOR "rigerr/librig")
-set(CPACK_PACKAGE_CONTACT "rigerr/librig developers <rig-devel@localhost>")
+set(CPACK_PACKAGE_CONTACT "${RIG_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DunaRig error reporter (rigerr) and its DOS run-time library (librig)")
-set(CPACK_PACKAGE_DESCRIPTION "rigerr writes the DunaRig report line for a module and a message \
-number. librig, the DOS run-time library under it, is built for Linux over an emulated PC with \
-a small DOS, and for real-mode DOS (a kit with a CMake toolchain file and RIGERR.EXE).")
+# Debian's extended description: lines of at most 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "rigerr writes the DunaRig report line for a module and a message number.
+librig, the DOS run-time library under it, is built for Linux over an emulated
+PC with a small DOS, and for real-mode DOS: a kit with a CMake toolchain file,
+the real-mode library and RIGERR.EXE.")
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES OFF)
@@ -17,5 +19,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What building on librig takes: the compiler (g++ for both targets, binutils' ld and objcopy
 # for DOS), and the tools the README uses.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++, cmake, pkg-config, dosbox")
+# For the .deb's own steps (cpack-deb.cmake, cpack-dbgsym.cmake): the command and the Linux
+# static libraries to strip, the tools for the target's objects, and the lintian overrides.
+set(CPACK_RIG_PROGRAMS ${CMAKE_INSTALL_BINDIR}/rigerr)
+set(CPACK_RIG_ARCHIVES ${CMAKE_INSTALL_LIBDIR}/librig.a ${CMAKE_INSTALL_LIBDIR}/librig_program.a)
+set(CPACK_RIG_STRIP ${CMAKE_STRIP})
+set(CPACK_RIG_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_RIG_READELF ${CMAKE_READELF})
+set(CPACK_RIG_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-per-generator.cmake)
 include(CPack)

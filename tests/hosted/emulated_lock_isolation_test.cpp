@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Victims, UsersShare, testing::ValuesIn(user_cases),
 // A program that used the file much forks; a third process then locks bytes 100-149. The
 // copy, which shares the program's open files, meets the lock, and so does the program:
 // at the copy's first transfers, and after the copy used the files so much that it
-// watches them itself and asks the host only on news of a lock.
+// watches them itself.
 struct CopyCase {
     const char* name;
     bool used_in_the_copy;  // before the lock is taken

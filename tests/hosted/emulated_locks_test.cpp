@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -128,22 +130,22 @@ TEST_F(LockTest, WhatCannotBeLocked) {
     EXPECT_EQ(device.ax(), 1);
 }
 
-// A lock taken is told to the file's other watchers by an opening of the file; where no
-// opening can be made (no descriptor left under the limit, or the host refuses it), nobody
-// would hear of the lock, so it is refused, its host lock released and nothing kept.
-enum class Unheard { no_descriptor_left, opening_refused };
+// A lock opens nothing more (other processes meet it through the description it is held
+// by): where no new descriptor can be had (none left under the limit, or the host refuses
+// every opening), it is still taken, another description meets it, and it unlocks.
+enum class NoOpening { no_descriptor_left, opening_refused };
 
-struct UnheardCase {
+struct NoOpeningCase {
     const char* name;
-    Unheard why;
+    NoOpening why;
     uint8_t access;  // of the locking handle: 0 takes a host read lock, 2 a write lock
 };
 
-constexpr UnheardCase unheard_cases[] = {
-    {"no_descriptor_left", Unheard::no_descriptor_left, 2},
-    {"no_descriptor_left_to_a_read_only_handle", Unheard::no_descriptor_left, 0},
-    {"opening_refused_by_a_filter", Unheard::opening_refused, 2},
-    {"opening_refused_to_a_read_only_handle", Unheard::opening_refused, 0},
+constexpr NoOpeningCase no_opening_cases[] = {
+    {"no_descriptor_left", NoOpening::no_descriptor_left, 2},
+    {"no_descriptor_left_to_a_read_only_handle", NoOpening::no_descriptor_left, 0},
+    {"opening_refused_by_a_filter", NoOpening::opening_refused, 2},
+    {"opening_refused_to_a_read_only_handle", NoOpening::opening_refused, 0},
 };
 
 // No new descriptor from now on: the lowest free one is the limit.
@@ -154,43 +156,131 @@ bool no_descriptor_left() {
     return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
-// In a child of its own, whose limit or filter ends with it: 0, or the step that went wrong.
-int lock_nobody_hears(const UnheardCase& c, const std::string& path) {
-    const uint16_t file = dos_open("SHARED.DAT", c.access).ax();
-    const int asker = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another open file description
-    if (asker < 0) return 1;
-    const bool cut_off = c.why == Unheard::no_descriptor_left ? no_descriptor_left() : refuse(SYS_openat, EACCES) == 0;
-    if (!cut_off) return 2;
-    const Reply refused = dos_lock(file, LOCK, 100, 10);
-    if (!refused.carry) return 10;
-    if (refused.ax() != 5) return 11;
+// Whether another open file description finds bytes 100-109 locked.
+bool region_held(int asker) {
     struct flock host {};
     host.l_type = F_WRLCK;
     host.l_whence = SEEK_SET;
     host.l_start = 100;
     host.l_len = 10;
-    if (fcntl(asker, F_OFD_GETLK, &host) != 0) return 12;
-    if (host.l_type != F_UNLCK) return 13;  // the host lock stayed, held by nobody DOS knows
-    const Reply again = dos_lock(file, LOCK, 100, 10);
-    if (!again.carry || again.ax() != 5) return 14;  // a kept entry would answer 33
+    return fcntl(asker, F_OFD_GETLK, &host) == 0 && host.l_type != F_UNLCK;
+}
+
+// In a child of its own, whose limit or filter ends with it: 0, or the step that went wrong.
+int lock_without_opening(const NoOpeningCase& c, const std::string& path) {
+    const uint16_t file = dos_open("SHARED.DAT", c.access).ax();
+    const int asker = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another open file description
+    if (asker < 0) return 1;
+    const bool cut_off = c.why == NoOpening::no_descriptor_left ? no_descriptor_left() : refuse(SYS_openat, EACCES) == 0;
+    if (!cut_off) return 2;
+    if (dos_lock(file, LOCK, 100, 10).carry) return 10;
+    if (!region_held(asker)) return 11;
+    if (dos_lock(file, UNLOCK, 100, 10).carry) return 12;
+    if (region_held(asker)) return 13;
     return 0;
 }
 
-class UnheardLock : public LockTest, public testing::WithParamInterface<UnheardCase> {};
+class LockWithoutOpening : public LockTest, public testing::WithParamInterface<NoOpeningCase> {};
 
-TEST_P(UnheardLock, IsRefusedAndHoldsNothing) {
-    const UnheardCase& c = GetParam();
-    if (c.why == Unheard::opening_refused && !host_filters_calls()) GTEST_SKIP() << "no seccomp filter here";
+TEST_P(LockWithoutOpening, IsTakenAndHolds) {
+    const NoOpeningCase& c = GetParam();
+    if (c.why == NoOpening::opening_refused && !host_filters_calls()) GTEST_SKIP() << "no seccomp filter here";
     const std::string path = machine_.host_path("SHARED.DAT");
     const pid_t child = fork();
-    if (child == 0) exit_child(lock_nobody_hears(c, path));
+    if (child == 0) exit_child(lock_without_opening(c, path));
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, UnheardLock, testing::ValuesIn(unheard_cases), RowName{});
+INSTANTIATE_TEST_SUITE_P(Regions, LockWithoutOpening, testing::ValuesIn(no_opening_cases), RowName{});
+
+// ---- The lease by which DOS learns that nobody else has the file open ---------------------
+
+// Another process opens and closes the file thousands of times while the program reads it:
+// the news of each (in the news: mode, a queued signal each, taken one after another) ends
+// nothing, and neither do the leases DOS takes after each closing; the reads go on.
+TEST_F(LockTest, AFloodOfOpeningsEndsNothing) {
+    const std::string path = machine_.host_path("SHARED.DAT");
+    const int ending = in_another_process([&] {
+        const uint16_t mine = open_shared(2);
+        const pid_t opener = fork();
+        if (opener == 0) {
+            for (int i = 0; i < 8000; ++i) {
+                const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || close(fd) != 0) std::_Exit(1);
+            }
+            std::_Exit(0);
+        }
+        std::string bytes;
+        int status = -1;
+        pid_t ended = 0;
+        while ((ended = waitpid(opener, &status, WNOHANG)) == 0) {
+            dos_seek(mine, 0, 300);
+            if (dos_read_bytes(mine, 8, bytes).ax() != 8) return 2;
+        }
+        return ended == opener && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(ending, 0) << (ending > 128 ? "ended by signal " : "step ") << (ending > 128 ? ending - 128 : ending);
+}
+
+// The supervisor of the held calls, each the program giving its lease back. The first goes
+// on at once; then an opening and closing of the file, after which DOS tries a lease again;
+// while that one is held, another opening, not waiting (O_NONBLOCK), breaks the lease and
+// fails with EWOULDBLOCK; then that call goes on too. 0, or the step that went wrong.
+int break_the_second_lease(int listener, const std::string& path) {
+    seccomp_notif call{};
+    seccomp_notif_resp go_on{};
+    go_on.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) return 10;
+    go_on.id = call.id;
+    if (ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &go_on) != 0) return 11;
+    const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0 || close(reader) != 0) return 12;
+    call = {};
+    if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) return 13;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool broken = fd < 0 && errno == EWOULDBLOCK;
+    go_on.id = call.id;
+    if (ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &go_on) != 0) return 14;
+    return broken ? 0 : 15;
+}
+
+// An opening that comes while DOS holds its lease makes the host signal the program (as it
+// tells a lease's holder to give the lease back), which must not end it, at the first
+// lease or a later one. A filter holds each giving back (fcntl F_SETLEASE, F_UNLCK) until
+// a supervisor lets it go, and the supervisor makes such an opening at the second.
+TEST_F(LockTest, AnOpeningThatBreaksTheLeaseEndsNothing) {
+    if (!host_holds_calls()) GTEST_SKIP() << "no seccomp filter that holds a call here";
+    const std::string path = machine_.host_path("SHARED.DAT");
+    const int ending = in_another_process([&] {
+        const uint16_t mine = open_shared(2);
+        const int listener = hold_call_with_arguments(SYS_fcntl, F_SETLEASE, F_UNLCK);
+        if (listener < 0) return 1;
+        const pid_t program = getpid();
+        const pid_t supervisor = fork();
+        if (supervisor == 0) {
+            // It ends with the program, which a signal may end while a call of its is held.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != program) std::_Exit(16);
+            std::_Exit(break_the_second_lease(listener, path));
+        }
+        close(listener);
+        std::string bytes;
+        int status = -1;
+        for (int i = 0; i < 100000 && waitpid(supervisor, &status, WNOHANG) == 0; ++i) {
+            dos_seek(mine, 0, 300);
+            if (dos_read_bytes(mine, 8, bytes).ax() != 8) return 2;
+        }
+        if (!WIFEXITED(status)) {  // no second lease came
+            kill(supervisor, SIGKILL);
+            waitpid(supervisor, nullptr, 0);
+            return 3;
+        }
+        return WEXITSTATUS(status);
+    });
+    EXPECT_EQ(ending, 0) << (ending > 128 ? "ended by signal " : "step ") << (ending > 128 ? ending - 128 : ending);
+}
 
 // Where the host has no open file description locks (a kernel before 3.15 answers
 // F_OFD_SETLK and F_OFD_GETLK with EINVAL, and so may a seccomp filter), 5Ch answers as DOS
@@ -198,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, UnheardLock, testing::ValuesIn(unheard_cases),
 // the query is refused, since a read-only handle's lock could then not be made exclusive.
 // Reads and writes still keep out of a region another process locked: the classic query
 // sees every other process's locks, of either kind. Where the host refuses that too, nobody
-// can tell that any bytes are free, so no transfer is made.
+// can tell that any bytes are free while another has the file open, so no transfer is made.
 enum class Refused { ofd_locks, ofd_query, every_lock_call };
 
 struct RefusedLocksCase {
@@ -218,27 +308,28 @@ constexpr RefusedLocksCase refused_locks_cases[] = {
 // 0 when fcntl answers the commands refused with EINVAL.
 int refuse_lock_calls(Refused refused) {
     constexpr unsigned COMMAND = 1;
-    if (refused == Refused::ofd_query) return refuse_with(SYS_fcntl, COMMAND, {F_OFD_GETLK}, EINVAL);
+    if (refused == Refused::ofd_query) return refuse_with_argument(SYS_fcntl, COMMAND, F_OFD_GETLK, EINVAL);
     if (refused == Refused::ofd_locks) {
-        return refuse_with(SYS_fcntl, COMMAND, {F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW}, EINVAL);
+        return refuse_with_argument(SYS_fcntl, COMMAND, {F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW}, EINVAL);
     }
-    return refuse_with(SYS_fcntl, COMMAND, {F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW, F_GETLK, F_SETLK, F_SETLKW}, EINVAL);
+    return refuse_with_argument(SYS_fcntl, COMMAND, {F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW, F_GETLK, F_SETLK, F_SETLKW},
+                                EINVAL);
 }
 
-// The answer to a read (and, for a handle that may write, a write) of 8 bytes at `at`: 0
-// when all went through, else the DOS error; 0xFFFF when the two answered apart or the
-// position moved on a refusal.
-uint16_t transfers_at(uint16_t handle, uint8_t access, uint32_t at) {
+// The answer to a read or a write of 8 bytes at `at`: 0 when they all went through, else
+// the DOS error; 0xFFFF for a short count or a position moved by a refusal.
+uint16_t transfer_at(uint16_t handle, bool write, uint32_t at) {
     std::string bytes;
     dos_seek(handle, 0, at);
-    const Reply read = dos_read_bytes(handle, 8, bytes);
-    const uint16_t read_code = read.carry ? read.ax() : read.ax() == 8 ? 0 : 0xFFFF;
-    if (read.carry && dos_seek(handle, 1, 0).dx_ax() != at) return 0xFFFF;
-    if (access == 0) return read_code;
-    dos_seek(handle, 0, at);
-    const Reply write = dos_write_bytes(handle, "xxxxxxxx");
-    const uint16_t write_code = write.carry ? write.ax() : write.ax() == 8 ? 0 : 0xFFFF;
-    return write_code == read_code ? read_code : 0xFFFF;
+    const Reply reply = write ? dos_write_bytes(handle, "xxxxxxxx") : dos_read_bytes(handle, 8, bytes);
+    if (reply.carry) return dos_seek(handle, 1, 0).dx_ax() == at ? reply.ax() : 0xFFFF;
+    return reply.ax() == 8 ? 0 : 0xFFFF;
+}
+
+// The answer to a read and, for a handle that may write, a write: 0xFFFF when they differ.
+uint16_t transfers_at(uint16_t handle, uint8_t access, uint32_t at) {
+    const uint16_t read = transfer_at(handle, false, at);
+    return access == 0 || transfer_at(handle, true, at) == read ? read : 0xFFFF;
 }
 
 // In a child whose filter ends with it: 0, or the step that went wrong. The file is used
@@ -253,9 +344,11 @@ int transfers_without_ofd_locks(const RefusedLocksCase& c, const std::string& pa
     const int asker = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (asker < 0 || fcntl(asker, F_OFD_GETLK, &probe) == 0 || errno != EINVAL) return 78;  // the filter let it by
     close(asker);
+    // While nobody else has the file open, a lease may tell so even where the query cannot.
     const uint16_t free_answer = c.refused == Refused::every_lock_call ? 33 : 0;
-    for (int i = 0; i < 32; ++i) {
-        if (transfers_at(file, c.access, 300) != free_answer) return 10;
+    for (int i = 0; i < 64; ++i) {
+        const uint16_t answer = transfer_at(file, c.access != 0 && i % 2 == 1, 300);
+        if (answer != 0 && answer != free_answer) return 10;
     }
     const Reply lock = dos_lock(file, LOCK, 200, 10);
     if (!lock.carry) return 11;

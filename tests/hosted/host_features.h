@@ -44,6 +44,12 @@ inline bool host_filters_calls() {
     return can;
 }
 
+// A seccomp filter can hold a call for a supervisor.
+inline bool host_holds_calls() {
+    static const bool can = asked_in_a_child([] { return hold_call_with_arguments(SYS_getppid, 0, 0) >= 0; });
+    return can;
+}
+
 // A process can become `uid`, its group the same number, from root.
 inline bool host_lets_become(uid_t uid) {
     return asked_in_a_child([uid] { return geteuid() == 0 && setgid(uid) == 0 && setuid(uid) == 0; });

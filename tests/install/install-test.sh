@@ -8,8 +8,12 @@
 #   pkg_config    examples/count built by its Makefile with pkg-config alone, and its test
 #   readme        the README's "Using librig from C++" example, as written, at -O0, -O2
 #                 and -O2 -flto
-#   package       make package's .deb and tar.gz: their trees, and rigerr 3 34 run from
-#                 the unpacked .deb
+#   package       make package's .deb, rig-dbgsym .ddeb and tar.gz (left in
+#                 BUILD/install-test-packages): their trees; the .deb's rigerr stripped,
+#                 run, and its debug file found by build-id and read; its libraries
+#                 stripped and linked by examples/count; its changelog and gzip headers
+#   lintian       lintian finds no error or warning in the .deb and the .ddeb, and every
+#                 override in use (skipped, 77, where lintian is not installed and not CI)
 #   links         programs on librig as users link them: GNU ld and lld (gold refused at
 #                 link time), --gc-sections, PIE, static and static-pie, librig inside a
 #                 shared library called from C, a program started by the dynamic loader,
@@ -23,15 +27,20 @@ example=$source_dir/examples/count
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install:$step: $*" >&2; exit 1; }
+# The Linux library's folder below the prefix (lib/x86_64-linux-gnu), as the build has it.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+[ -n "$libdir" ] || fail "$build/CMakeCache.txt names no CMAKE_INSTALL_LIBDIR"
+packages=$build/install-test-packages
 
 # The files a user relies on, below a prefix.
-tree_files="bin/rigerr lib/librig.a lib/librig_program.a lib/rig/near-window.ld
+tree_files="bin/rigerr $libdir/librig.a $libdir/librig_program.a $libdir/rig/near-window.ld
     lib/cmake/rig/rigConfig.cmake lib/cmake/rig/rigConfigVersion.cmake
     lib/cmake/rig/rig-targets.cmake lib/cmake/rig/rig-dos-targets.cmake
-    lib/pkgconfig/rig.pc lib/pkgconfig/rig-program.pc
+    $libdir/pkgconfig/rig.pc $libdir/pkgconfig/rig-program.pc
     lib/rig/dos/librig.a lib/rig/dos/dos.ld lib/rig/dos/dos-toolchain.cmake
     include/rig/dos/handles.h include/rig/platform/near.h include/rig/platform/emulated/machine.h
-    share/man/man1/rigerr.1 share/man/man3/librig.3 share/doc/rig/format.md share/rig/dos/RIGERR.EXE"
+    share/man/man1/rigerr.1.gz share/man/man3/librig.3.gz share/doc/rig/format.md
+    share/doc/rig/copyright share/doc/rig/changelog.gz share/rig/dos/RIGERR.EXE"
 has_tree() {  # root what
     for f in $tree_files; do [ -e "$1/$f" ] || fail "$2 has no $f"; done
 }
@@ -69,15 +78,15 @@ rigerr)
     echo "installed rigerr: the built one's bytes and status in $n cases; 0 with handle 2 closed"
     ;;
 man)
-    for page in man1/rigerr.1 man3/librig.3; do
-        warnings=$(groff -t -man -ww -z "$prefix/share/man/$page" 2>&1)
+    for page in man1/rigerr.1.gz man3/librig.3.gz; do
+        warnings=$(gzip -dc "$prefix/share/man/$page" | groff -t -man -ww -z 2>&1)
         [ -z "$warnings" ] || fail "$page: $warnings"
         man -l "$prefix/share/man/$page" >"$work/page" 2>"$work/warnings" || fail "man -l $page failed"
         [ -s "$work/warnings" ] && fail "man -l $page: $(cat "$work/warnings")"
         [ -s "$work/page" ] || fail "man -l $page rendered nothing"
     done
     # The module and message tables (tbl rows "number<TAB>text") against the command.
-    tables() { awk '/^\.TS/ { t++; next } /^\.TE/ { next } t == '"$1"' && /\t/' "$prefix/share/man/man1/rigerr.1"; }
+    tables() { gzip -dc "$prefix/share/man/man1/rigerr.1.gz" | awk '/^\.TS/ { t++; next } /^\.TE/ { next } t == '"$1"' && /\t/'; }
     rows=0
     while IFS=$'\t' read -r number text; do
         text=${text//\\-/-}
@@ -105,7 +114,7 @@ find_package)
     ;;
 pkg_config)
     cp -r "$example" "$work/count"
-    PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -C "$work/count" CXXFLAGS="-O2 -Wall -Wextra -Werror" test ||
+    PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig make -C "$work/count" CXXFLAGS="-O2 -Wall -Wextra -Werror" test ||
         fail "examples/count did not build or run by pkg-config"
     ;;
 readme)
@@ -121,7 +130,7 @@ readme)
     [ -s "$work/hello.cpp" ] && [ -n "$build_line" ] && [ -n "$run_line" ] && [ -s "$work/expected" ] ||
         fail "the README example has no program, build line, run line or output"
     for flags in "-O0" "-O2" "-O2 -flto"; do
-        (cd "$work" && PKG_CONFIG_PATH=$prefix/lib/pkgconfig eval "${build_line/g++/g++ $flags}") ||
+        (cd "$work" && PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig eval "${build_line/g++/g++ $flags}") ||
             fail "'${build_line}' with $flags did not build"
         (cd "$work" && eval "$run_line") >"$work/output" || fail "'$run_line' built with $flags failed"
         cmp -s "$work/output" "$work/expected" || fail "built with $flags it printed '$(cat "$work/output")'"
@@ -129,27 +138,94 @@ readme)
     echo "README example: builds and prints as shown at -O0, -O2 and -O2 -flto"
     ;;
 package)
-    (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/log" 2>&1) ||
+    rm -rf "$packages"
+    (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$packages" >"$work/log" 2>&1) ||
         { cat "$work/log" >&2; fail "cpack failed"; }
-    deb=$(ls "$work"/packages/*.deb 2>/dev/null) tgz=$(ls "$work"/packages/*.tar.gz 2>/dev/null)
-    [ -f "$deb" ] && [ -f "$tgz" ] || fail "cpack made no .deb or no .tar.gz"
+    rm -rf "$packages/_CPack_Packages"
+    deb=$(ls "$packages"/*.deb 2>/dev/null) ddeb=$(ls "$packages"/*.ddeb 2>/dev/null) tgz=$(ls "$packages"/*.tar.gz 2>/dev/null)
+    [ -f "$deb" ] && [ -f "$ddeb" ] && [ -f "$tgz" ] || fail "cpack made no .deb, no .ddeb or no .tar.gz"
     dpkg-deb --field "$deb" Package Version Architecture >"$work/fields" || fail "the .deb has no control fields"
     [ "$(sed -n 's/^Package: //p' "$work/fields")" = rig ] || fail "the .deb is not the package rig: $(cat "$work/fields")"
+    version=$(sed -n 's/^Version: //p' "$work/fields")
     dpkg-deb -x "$deb" "$work/root" || fail "the .deb does not unpack"
     has_tree "$work/root/usr" "the .deb"
     mkdir "$work/tgz" && tar -xzf "$tgz" -C "$work/tgz" --strip-components=1 || fail "the tar.gz does not unpack"
     has_tree "$work/tgz" "the tar.gz"
-    [ "$(cd "$work/root/usr" && find . -type f | sort)" = "$(cd "$work/tgz" && find . -type f | sort)" ] ||
-        fail "the .deb and the tar.gz hold different trees"
+    [ -f "$work/root/usr/share/lintian/overrides/rig" ] || fail "the .deb has no lintian overrides"
+    [ "$(cd "$work/root/usr" && find . -type f ! -path ./share/lintian/overrides/rig | sort)" = \
+      "$(cd "$work/tgz" && find . -type f | sort)" ] || fail "the .deb and the tar.gz hold different trees"
     [ "$(run "$work/root/usr/bin/rigerr" 3 34)" = "$(run "$build/rigerr" 3 34)" ] ||
         fail "rigerr 3 34 from the .deb differs from the built one"
     # Moved elsewhere, the tree's pkg-config files still name their own place.
-    [ "$(PKG_CONFIG_PATH=$work/tgz/lib/pkgconfig pkg-config --variable=libdir rig)" -ef "$work/tgz/lib" ] ||
-        fail "rig.pc in the unpacked tar.gz does not point at its own lib"
-    echo "packages: $(basename "$deb") and $(basename "$tgz") hold the tree; rigerr 3 34 runs from the .deb"
+    [ "$(PKG_CONFIG_PATH=$work/tgz/$libdir/pkgconfig pkg-config --variable=libdir rig)" -ef "$work/tgz/$libdir" ] ||
+        fail "rig.pc in the unpacked tar.gz does not point at its own $libdir"
+
+    # The .deb's rigerr: stripped, the built program's code, and its debug file in rig-dbgsym
+    # found by its build-id, where rig::main's address reads as a line of its source.
+    tool() { sed -n "s/^CMAKE_$1:FILEPATH=//p" "$build/CMakeCache.txt"; }
+    readelf=$(tool READELF) objcopy=$(tool OBJCOPY) nm=$(tool NM) addr2line=$(tool ADDR2LINE)
+    program=$work/root/usr/bin/rigerr
+    "$readelf" -SW "$program" | grep -qE '\] \.(symtab|debug_|comment) ' && fail "the .deb's rigerr is not stripped"
+    "$objcopy" -O binary --only-section=.text "$program" "$work/text.deb" &&
+        "$objcopy" -O binary --only-section=.text "$build/rigerr" "$work/text.built" &&
+        cmp -s "$work/text.deb" "$work/text.built" || fail "the .deb's rigerr has not the built one's code"
+    id=$("$readelf" -n "$program" | sed -n 's/^ *Build ID: //p')
+    [ -n "$id" ] || fail "the .deb's rigerr has no build-id"
+    dpkg-deb --field "$ddeb" Package Depends Build-Ids >"$work/debug-fields" || fail "the .ddeb has no control fields"
+    [ "$(cat "$work/debug-fields")" = "Package: rig-dbgsym"$'\n'"Depends: rig (= $version)"$'\n'"Build-Ids: $id" ] ||
+        fail "the .ddeb is not rig-dbgsym for rig $version and build-id $id: $(cat "$work/debug-fields")"
+    dpkg-deb -x "$ddeb" "$work/debug" || fail "the .ddeb does not unpack"
+    debug=$work/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    [ -f "$debug" ] || fail "the .ddeb has no $(basename "$debug") for build-id $id"
+    [ "$("$readelf" -n "$debug" | sed -n 's/^ *Build ID: //p')" = "$id" ] || fail "the debug file's build-id is not rigerr's"
+    "$readelf" -p .gnu_debuglink "$program" | grep -qF "${id:2}.debug" || fail "rigerr's debug link does not name its debug file"
+    address=$("$nm" -C "$debug" | awk '$2 == "T" && $3 ~ /^rig::main\(/ { print $1 }')
+    [ -n "$address" ] || fail "the debug file has no symbol rig::main"
+    # (The line's file under LTO is named <artificial> by addr2line; gdb names main.cpp.)
+    read -r -d '' function line < <("$addr2line" -f -C -e "$debug" "0x$address")
+    [[ $function == "rig::main("* && $line == *:[1-9]* ]] ||
+        fail "rig::main's address $address reads as '$function' at '$line' in the debug file"
+
+    # Its libraries: stripped of debug information, and a program links them, with LTO and without.
+    for archive in librig.a librig_program.a; do
+        "$readelf" -SW "$work/root/usr/$libdir/$archive" | grep -qE '\] \.(debug_|comment)' &&
+            fail "the .deb's $archive is not stripped of its debug information"
+    done
+    for flags in "-O2" "-O2 -flto"; do
+        rm -rf "$work/count" && cp -r "$example" "$work/count"
+        PKG_CONFIG_PATH=$work/root/usr/$libdir/pkgconfig make -s -C "$work/count" CXXFLAGS="$flags -Wall -Wextra -Werror" test \
+            >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "examples/count did not build with $flags or run on the .deb's tree"; }
+    done
+
+    # Debian's changelog, its latest entry the package's version; gzip -9n: no name or time
+    # in a header, the most compression (byte 3, flags; 4-7, time; 8, 2 for -9).
+    gzip -dc "$work/root/usr/share/doc/rig/changelog.gz" >"$work/changelog" || fail "changelog.gz does not unpack"
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)" = "$version" ] ||
+        fail "changelog.gz is not a Debian changelog whose latest entry is $version"
+    while read -r file; do
+        header=$(od -An -tx1 -N9 "$file" | tr -d ' \n')
+        [ "${header:6}" = 000000000002 ] || fail "${file#$work/root/} has a gzip header of $header, not gzip -9n's"
+    done < <(find "$work/root" -name '*.gz')
+    echo "packages: $(basename "$deb"), $(basename "$ddeb") and $(basename "$tgz") hold the tree; rigerr 3 34" \
+         "runs from the .deb, stripped, its debug file found by build-id $id; count links its libraries"
+    ;;
+lintian)
+    if ! command -v lintian >/dev/null 2>&1; then
+        [ -n "${CI:-}" ] && fail "lintian is not installed, and CI must run it"
+        echo "*** install:lintian SKIPPED: lintian is not installed"
+        exit 77
+    fi
+    deb=$(ls "$packages"/*.deb 2>/dev/null) ddeb=$(ls "$packages"/*.ddeb 2>/dev/null)
+    [ -f "$deb" ] && [ -f "$ddeb" ] || fail "no .deb or .ddeb in $packages (install:package makes them)"
+    lintian -I --tag-display-limit 0 "$deb" "$ddeb" >"$work/report" 2>"$work/errors"
+    status=$?
+    found=$(grep -E '^[EW]: |: (unused|mismatched)-override' "$work/report")
+    [ -z "$found" ] || fail "lintian:"$'\n'"$found"
+    [ $status -eq 0 ] || fail "lintian exited $status: $(cat "$work/errors")"
+    echo "lintian: no error or warning in $(basename "$deb") and $(basename "$ddeb"); $(grep -c '^I: ' "$work/report") notes"
     ;;
 links)
-    export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+    export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
     cflags=$(pkg-config --cflags rig) libs=$(pkg-config --libs rig)
     cat >"$work/hello.cpp" <<'SOURCE'
 #include "dos/handles.h"
@@ -188,7 +264,7 @@ SOURCE
         fail "a link with gold was not refused"
     fi
     line=$(sed -n 's/^.*near-window\.ld:\([0-9]*\):.*$/\1/p' "$work/log" | head -1)
-    [ -n "$line" ] && sed -n "${line}p" "$prefix/lib/rig/near-window.ld" | grep -q 'GNU ld or lld' ||
+    [ -n "$line" ] && sed -n "${line}p" "$prefix/$libdir/rig/near-window.ld" | grep -q 'GNU ld or lld' ||
         fail "gold's refusal does not point at a line that says to use GNU ld or lld: $(cat "$work/log")"
 
     # librig inside a shared library, called from a C program.

@@ -7,7 +7,8 @@
 // unlocked only as it was locked, and a region locked twice is a lock violation. DOS locks
 // are exclusive whatever the handle's access; a process only ever releases locks it took
 // (a forked copy shares its parent's descriptions, and with them the parent's locks). A
-// lock taken is told to every process that watches the file (sharing.h), or not kept.
+// lock is held through an open file description of the file, as every other process's is,
+// which is all that the other processes' reads and writes need to meet it (sharing.h).
 #include "platform/emulated/dos/locks.h"
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/sharing.h"
 
 namespace rig::emulated::dos {
 
@@ -89,11 +89,6 @@ void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
     }
     if (free == nullptr) return cpu.fail(SHARING_BUFFER_EXCEEDED);
     if (!exclusive_lock(file, region)) return cpu.fail(refusal(errno));
-    // A lock that the processes watching the file cannot hear of would not hold for them.
-    if (!tell_watchers(file)) {
-        host_lock(file, F_UNLCK, region);
-        return cpu.fail(ACCESS_DENIED);
-    }
     *free = region;
     ++entries_used;
     cpu.succeed();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/inotify.h>
@@ -22,15 +23,30 @@ namespace {
 // that a program writes a line to once is not.
 constexpr uint16_t ASKS_BEFORE_WATCH = 8;
 // A watch that could not be had (no /proc, no right to read the file, inotify's limits, the
-// signals another's) is tried again after as many asks.
+// signals another's), or that the host ended, is tried again after as many asks.
 constexpr uint16_t ASKS_AFTER_FAILURE = 256;
+
+// Every opening of the file by anyone, and every closing, which may leave it ours alone.
+constexpr uint32_t WATCHED = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
+
+// The host tells a lease's holder by a signal when an opening comes while it holds one:
+// SIGIO, whose default ends the program, unless the description names another (F_SETSIG,
+// which giving a lease back resets). SIGURG's default is to ignore it, no terminal sends
+// it, and only programs that read out-of-band socket data handle it.
+constexpr int LEASE_SIGNAL = SIGURG;
 
 }  // namespace
 
 struct LockWatch {
     std::atomic<int> wd{-1};                 // the file's watch in this process's instance; -1: none
     std::atomic<bool> due{true};             // the host is asked at the next read or write
+    std::atomic<bool> closing{false};        // heard since the last lease: the next ask tries one
     uint16_t asks_left = ASKS_BEFORE_WATCH;  // while not watched: asks until the watch is tried
+    // False: no lease can tell that nobody else has the file open, so every transfer asks:
+    // the host refused the lease, or the descriptor is a borrowed one, whose description
+    // the processes that share it (a shell, the others of a pipeline) may lock without
+    // opening anything, and whose lease might be another's.
+    bool leases = true;
 };
 
 namespace {
@@ -44,16 +60,43 @@ bool copies_heard = false;      // whether a forked copy starts afresh
 
 int lock_signal() { return SIGRTMAX - 2; }
 
-// The instance's queue is emptied, so that the next event is queued apart and signals again
-// (the host folds an event into a like one still queued, and then signals nothing), and
-// every file asks once more: an opening of one file costs the others one ask.
+// An event marks its file's watches (all of them when the queue overflowed) due, and a
+// closing lets them try a lease again. A watch the host ended tells nothing more.
+void note(const inotify_event& event) {
+    const bool all = (event.mask & IN_Q_OVERFLOW) != 0;
+    for (LockWatch& watch : watches) {
+        int wd = watch.wd.load();
+        if (!all && (wd < 0 || wd != event.wd)) continue;
+        if ((event.mask & IN_IGNORED) != 0) watch.wd.compare_exchange_strong(wd, -1);
+        if ((event.mask & (IN_CLOSE | IN_Q_OVERFLOW)) != 0) watch.closing.store(true);
+        watch.due.store(true);
+    }
+}
+
+// The instance's queue is emptied, so that the next event is queued apart and tells again
+// (the host folds an event into a like one still queued, and then tells nobody).
 void heard() {
     const int saved = errno;
-    inotify_event events[16];
-    while (read(instance.load(), events, sizeof events) > 0) {
+    alignas(inotify_event) char events[16 * sizeof(inotify_event)];
+    ssize_t got = 0;
+    while ((got = read(instance.load(), events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at + ssize_t{sizeof(inotify_event)} <= got;) {
+            inotify_event event;
+            std::memcpy(&event, events + at, sizeof event);
+            note(event);
+            at += ssize_t{sizeof event} + event.len;
+        }
     }
-    for (LockWatch& watch : watches) watch.due.store(true);
     errno = saved;
+}
+
+// SIGIO: any event may have been missed.
+void heard_anything() {
+    heard();
+    for (LockWatch& watch : watches) {
+        watch.closing.store(true);
+        watch.due.store(true);
+    }
 }
 
 void on_event(int, siginfo_t*, void*) { heard(); }
@@ -84,7 +127,7 @@ bool on_news(uint32_t token, bool lost) {
 // The instance's news by the ring where the host has one, else by the signal.
 bool arm(int fd) {
     if (news_ring_ready()) return listen_for_news(fd, LOCK_NEWS, instances_made);
-    return signal_events(fd, lock_signal(), on_event, heard);
+    return signal_events(fd, lock_signal(), on_event, heard_anything);
 }
 
 bool have_instance() {
@@ -103,13 +146,45 @@ bool have_instance() {
     return true;
 }
 
-void start_watch(LockWatch& watch, int fd) {
-    const int wd = have_instance() ? inotify_add_watch(instance.load(), descriptor_path(fd).text, IN_OPEN) : -1;
-    if (wd < 0) {
-        watch.asks_left = ASKS_AFTER_FAILURE;
-        return;
+// The host gives one watch to all of an instance's watches of one file: it stays while
+// another open file of the same file has it.
+void drop_watch(LockWatch& watch) {
+    const int wd = watch.wd.exchange(-1);
+    if (wd < 0) return;
+    for (const LockWatch& other : watches) {
+        if (other.wd.load() == wd) return;
     }
+    inotify_rm_watch(instance.load(), wd);
+}
+
+// The first ask after the watch is in place tries a lease.
+void start_watch(LockWatch& watch, int fd) {
+    watch.asks_left = ASKS_AFTER_FAILURE;
+    const int wd = have_instance() ? inotify_add_watch(instance.load(), descriptor_path(fd).text, WATCHED) : -1;
+    if (wd < 0) return;
+    watch.closing.store(true);
     watch.wd.store(wd);
+}
+
+// Whether nobody else has the file open: the host grants a write lease only while the
+// file's open file descriptions (this process's own included, its mappings not) are this
+// one alone. The lease is given back at once; an opening that comes meanwhile waits that
+// long. The flag goes down before, so that news of an opening after the lease puts it up
+// again. A lease refused for any other reason than another's opening (a file not ours,
+// leases off, a filter) would be refused every time: the watch goes.
+bool alone(LockWatch& watch, int fd) {
+    watch.due.store(false);
+    if (fcntl(fd, F_SETSIG, LEASE_SIGNAL) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 &&
+        fcntl(fd, F_SETLEASE, F_UNLCK) == 0) {
+        return true;
+    }
+    const bool others = errno == EAGAIN;
+    watch.due.store(true);
+    if (!others) {
+        watch.leases = false;
+        drop_watch(watch);
+    }
+    return false;
 }
 
 // Another open file description holds a lock on some of the bytes (a length of 0: up to
@@ -133,16 +208,16 @@ off_t position_of(const OpenFile& file) {
     return file.cache != nullptr && cached_position(*file.cache, cached) ? off_t{cached} : lseek(file.fd, 0, SEEK_CUR);
 }
 
-// The whole file is asked about first, which needs no position: nearly always nobody else
-// holds locks on it, and a watched file's reads and writes then ask nothing more until a
-// signal comes. The flag goes down before the asking, so that a lock taken after the
-// answer puts it up again.
+// A watched file that news of a closing may have left ours alone tries a lease, which
+// spares the asking until somebody opens the file. Else the whole file is asked about
+// first, which needs no position: nearly always nobody else holds locks on it. The lease
+// is tried only on such news (every closing of a description tells, and an overflowed
+// queue counts as one): while another keeps the file open it could not be granted.
 uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
     LockWatch& watch = *file.locks;
-    if (watch.wd.load() < 0 && --watch.asks_left == 0) start_watch(watch, file.fd);
-    if (watch.wd.load() >= 0) watch.due.store(false);
+    if (watch.wd.load() < 0 && watch.leases && --watch.asks_left == 0) start_watch(watch, file.fd);
+    if (watch.wd.load() >= 0 && watch.closing.exchange(false) && alone(watch, file.fd)) return 0;
     if (!held_by_another(file.fd, 0, 0)) return 0;
-    watch.due.store(true);
     const off_t at = position_of(file);
     return at >= 0 && held_by_another(file.fd, at, count) ? LOCK_VIOLATION : 0;
 }
@@ -153,20 +228,14 @@ LockWatch* fresh_lock_watch(uint16_t open_file) {
     LockWatch& watch = watches[open_file];
     watch.wd.store(-1);
     watch.due.store(true);
+    watch.closing.store(false);
     watch.asks_left = ASKS_BEFORE_WATCH;
+    watch.leases = !open_files[open_file].borrowed;
     return &watch;
 }
 
-// The host gives one watch to all of an instance's watches of one file: it stays while
-// another open file of the same file has it.
 void end_lock_watch(const OpenFile& file) {
-    if (file.locks == nullptr) return;
-    const int wd = file.locks->wd.exchange(-1);
-    if (wd < 0) return;
-    for (const LockWatch& other : watches) {
-        if (other.wd.load() == wd) return;
-    }
-    inotify_rm_watch(instance.load(), wd);
+    if (file.locks != nullptr) drop_watch(*file.locks);
 }
 
 bool locks_due(const OpenFile& file) { return file.locks->due.load(); }
@@ -176,18 +245,6 @@ uint16_t region_check(const OpenFile& file, uint16_t count) {
     take_news();
     if (!file.locks->due.load()) return 0;
     return ask_the_host(file, count);
-}
-
-// An opening of the file is the one event that every watcher hears, whoever they are. It
-// goes through this process's own descriptor, for reading if it may, else for writing;
-// without waiting for a lease that another holds to be broken.
-bool tell_watchers(const OpenFile& file) {
-    const DescriptorPath path = descriptor_path(file.fd);
-    for (const int access : {O_RDONLY, O_WRONLY}) {
-        const int fd = open(path.text, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) return close(fd) == 0 || errno == EINTR;
-    }
-    return false;
 }
 
 }  // namespace rig::emulated::dos

@@ -1,15 +1,21 @@
 // Sharing as DOS gives it: a read or a write into a region that another holder (another
-// handle opened apart, or another process, of this user or another) has locked with 5Ch
-// fails with a lock violation. Host locks are advisory, so a read or write asks the host
-// whether another holds locks on the file; nothing is shared with other processes to spare
-// the asking, so nothing another user can write decides it.
+// handle opened apart, or another process, of this user or another, librig's or not) has
+// locked fails with a lock violation. Host locks are advisory, so a read or write asks the
+// host whether another holds locks on the file; nothing is shared with other processes to
+// spare the asking, so nothing another user can write decides it.
 //
 // The asking costs a system call, more than a small write and far more than a read served
 // from the file's mapping. So once DOS has read or written a file a few times, the file is
-// watched (inotify, one instance in each process): the host tells of every opening of the
-// file by any process, and a process that takes a lock opens the file once when it has it.
-// A watched file that the host last found free of others' locks is asked nothing until
-// such news comes (by the process's news ring, or where the host has none by a signal).
+// watched (inotify, one instance in each process) for every opening and closing of it by
+// any process, and the host is asked whether anybody else has the file open at all: a
+// write lease, taken and given back at once, is granted only while the file's one open
+// file description is ours. Every lock of another holder, an open file description lock
+// or a classic POSIX one, belongs to an open file description of the file, so then there
+// is none, and any opening since comes as news (by the process's news ring, or where the
+// host has none by a signal). A watched file found so, with no opening heard since, is
+// asked nothing. Once another has the file open, every transfer asks the host, until news
+// of a closing lets the lease be tried again. Where the host refuses the lease (a file not
+// ours, leases off, a filter) or the descriptor is a borrowed one, every transfer asks.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +39,5 @@ bool locks_due(const OpenFile& file);
 // 0 when `count` bytes from the file's position are free of every other holder's locks;
 // LOCK_VIOLATION when some of them are not. Every read and write path calls it first.
 uint16_t region_check(const OpenFile& file, uint16_t count);
-
-// After this process took a lock on the file: every process watching it hears of it. False
-// when the file cannot be opened again, so that nobody could hear.
-bool tell_watchers(const OpenFile& file);
 
 }  // namespace rig::emulated::dos

@@ -30,10 +30,24 @@ bool listen(void (*anything)()) {
     return false;
 }
 
+// take_signal lets a handler be entered again while it runs (SA_NODEFER), as the fault
+// handler needs. A watch signal is held back while its handler runs instead, and SIGIO
+// with it: a flood of events, one queued signal each, is then taken one after another,
+// where each taken inside the last would overflow the stack.
+bool one_at_a_time(int signal, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction ours {};
+    ours.sa_sigaction = handler;
+    ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&ours.sa_mask);
+    sigaddset(&ours.sa_mask, SIGIO);
+    return sigaction(signal, &ours, nullptr) == 0;
+}
+
 }  // namespace
 
 bool take_watch_signals(int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)()) {
-    return listen(anything) && take_signal(SIGIO, on_sigio, nullptr) && take_signal(signal, on_event, nullptr);
+    return listen(anything) && take_signal(SIGIO, on_sigio, nullptr) && take_signal(signal, on_event, nullptr) &&
+           one_at_a_time(SIGIO, on_sigio) && one_at_a_time(signal, on_event);
 }
 
 bool signal_events(int fd, int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)()) {

@@ -10,8 +10,9 @@
 namespace rig::emulated::dos {
 
 // Takes `signal` for `on_event`, and SIGIO for every watcher, each only while nobody else
-// handles it; SIGIO calls `anything` (and every other watcher's). False when either signal
-// is someone else's: the caller then watches nothing.
+// handles it; SIGIO calls `anything` (and every other watcher's). Each handler runs with its
+// signal and SIGIO held back. False when either signal is someone else's: the caller then
+// watches nothing.
 bool take_watch_signals(int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)());
 
 // The signals taken so, and the inotify descriptor `fd` set to send `signal` to this

@@ -9,7 +9,7 @@ namespace rig::emulated {
 int above_standard(int fd);
 
 // The path that names an open descriptor's file (/proc/self/fd/N), for the host calls that
-// take a path: a watch on the file, or an opening of it again.
+// take a path: a watch on the file.
 struct DescriptorPath {
     char text[32];
 };
