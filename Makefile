@@ -24,7 +24,7 @@ BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
 NODE_PACKAGES := nodejs npm
 NODE_MISSING = $(shell command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || echo missing)
 
-.PHONY: all setup test run bench hosted dos asan fuzz-smoke install package clean \
+.PHONY: all setup test run bench hosted dos asan fuzz-smoke install package dist clean \
         hosted-tests dos-tests asan-tests fuzz-tests $(addprefix build-,default dos asan fuzz)
 
 all: hosted dos
@@ -106,17 +106,27 @@ asan-tests: build-asan
 fuzz-tests: build-fuzz
 	$(call ctest_leg,fuzz,fuzz)
 
-run: hosted
+# Only the command is built for it.
+run: setup
+	cmake --preset default >/dev/null
+	cmake --build --preset default --target rigerr
 	./build/default/rigerr $(ARGS)
 
-# The whole tree (the Linux install takes in the DOS build's) under PREFIX.
+# The whole tree under PREFIX: both builds' installs.
 install: hosted dos
 	cmake --install build/default --prefix $(PREFIX)
+	cmake --install build/dos --prefix $(PREFIX)
 
 # A Debian package (and rig-dbgsym, its command's debug information) and a tar.gz of the
-# same tree, in build/packages.
+# same tree (both builds' installs), in build/packages.
 package: hosted dos
 	cd build && cpack --config default/CPackConfig.cmake -B packages
+
+# The source tarball of the commit checked out, rig-VERSION.tar.gz in DIST_DIR
+# (cmake/dist.sh); the README's commands build and test from it as from a clone.
+DIST_DIR ?= build/packages
+dist:
+	@cmake/dist.sh $(DIST_DIR)
 
 bench:
 	$(call install_missing,cmake ninja-build g++ $(BENCH_PACKAGES))

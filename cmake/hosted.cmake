@@ -16,8 +16,9 @@ if(RIG_FUZZ)
 endif()
 
 # Optimised builds link interprocedurally: the register block's raise flattens into the
-# service it calls, and a constant format text into its caller. The archive keeps fat
-# objects, so a program that links librig without -flto links all the same.
+# service it calls, and a constant format text into its caller. The archives hold no LTO
+# data (the joins below end it; rig_program is built without), so a program that links
+# librig without -flto links all the same.
 option(RIG_LTO "Interprocedural optimisation of the optimised Linux builds" ON)
 if(RIG_LTO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RIG_SANITIZE
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
@@ -57,7 +58,7 @@ if(RIG_LTO_ON)
   # program's link still finds them all: visibility only limits a shared object's exports).
   list(APPEND RIG_SYSTEM_FLAGS -fvisibility=hidden)
   separate_arguments(rig_opt NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${RIG_CONFIG}}")
-  set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -flto=auto -flinker-output=nolto-rel ${RIG_HOSTED_FLAGS}
+  set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -flto=auto -flinker-output=nolto-rel ${RIG_PREFIX_MAPS} ${RIG_HOSTED_FLAGS}
       ${RIG_SYSTEM_FLAGS} -r -nostdlib -Wl,--force-group-allocation)
   set(RIG_NEAR_SCRIPT -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 else()
@@ -126,9 +127,12 @@ set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
 # librig with the host's main: a new emulated PC, the program run from its start-up. A
 # program that defines rig::main links it, as rigerr does, and is one source with its DOS
 # build.
+# Outside LTO, as the joined objects are: GCC 12 writes the absolute names of the source
+# and of the build folder into an object's LTO data, whatever the prefix maps, and the
+# archive would differ with the folder it was built in (tests/build/reproducible-test.sh).
 add_library(rig_program STATIC src/platform/emulated/linux/main.cpp)
 target_link_libraries(rig_program PUBLIC rig)
-target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
+target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} $<$<BOOL:${RIG_LTO_ON}>:-fno-lto>)
 
 rig_near_object(rigerr_main src/report/main.cpp)
 add_executable(rigerr ${rigerr_main_OBJECT})

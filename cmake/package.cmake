@@ -1,7 +1,6 @@
 # Installing: the headers and the CMake package from both builds; the real-mode library
 # and the DOS kit from the DOS build; the command, librig, pkg-config files and man pages
-# from the Linux build, whose install takes the DOS build's in as well, so that one
-# `cmake --install build/default` (and `make package`) gives the whole tree.
+# from the Linux build. The whole tree is both installs (`make install`, `make package`).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -64,16 +63,21 @@ foreach(pc rig rig-program)
   install(FILES ${CMAKE_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
 
-# The man pages gzipped, the copyright file and the changelog, as Debian reads them
-# (cmake/package/debian-docs.sh), in every tree: the .deb and the tar.gz are one.
+# The man pages' headers: the project's version and the commit's date.
+rig_commit_date(RIG_MAN_DATE "%Y-%m-%d")
 set(RIG_DOCS ${CMAKE_BINARY_DIR}/docs)
+foreach(page rigerr.1 librig.3)
+  configure_file(docs/${page}.in ${RIG_DOCS}/${page} @ONLY)
+endforeach()
+# Those pages gzipped, the copyright file and the changelog, as Debian reads them
+# (cmake/package/debian-docs.sh), in every tree: the .deb and the tar.gz are one.
 set(rig_docs_script ${CMAKE_SOURCE_DIR}/cmake/package/debian-docs.sh)
 add_custom_command(
   OUTPUT ${RIG_DOCS}/rigerr.1.gz ${RIG_DOCS}/librig.3.gz ${RIG_DOCS}/copyright ${RIG_DOCS}/changelog.gz
   COMMAND ${rig_docs_script} ${RIG_DOCS} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} "${RIG_MAINTAINER}"
   DEPENDS ${rig_docs_script} ${CMAKE_SOURCE_DIR}/cmake/package/copyright.awk
-          ${CMAKE_SOURCE_DIR}/cmake/package/changelog.awk ${CMAKE_SOURCE_DIR}/docs/rigerr.1
-          ${CMAKE_SOURCE_DIR}/docs/librig.3 ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+          ${CMAKE_SOURCE_DIR}/cmake/package/changelog.awk ${RIG_DOCS}/rigerr.1
+          ${RIG_DOCS}/librig.3 ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
   VERBATIM
   COMMENT "Writing the man pages, copyright and changelog for the installed tree")
 add_custom_target(rig_docs ALL DEPENDS ${RIG_DOCS}/rigerr.1.gz ${RIG_DOCS}/librig.3.gz ${RIG_DOCS}/copyright
@@ -82,19 +86,10 @@ install(FILES ${RIG_DOCS}/rigerr.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${RIG_DOCS}/librig.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(FILES docs/format.md ${RIG_DOCS}/copyright ${RIG_DOCS}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The DOS build's part of the tree: its own install script run inside this one, with its
-# own configuration. Missing, the install stops: a tree without the kit is not the package.
+# The DOS build's part of the tree is its own install: `make install` runs both, and cpack
+# takes both projects (cpack.cmake).
 set(RIG_DOS_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/dos CACHE PATH
-    "The DOS build (preset dos) whose kit and RIGERR.EXE this install takes in")
-install(CODE "
-  if(NOT EXISTS \"${RIG_DOS_BUILD_DIR}/cmake_install.cmake\" OR NOT EXISTS \"${RIG_DOS_BUILD_DIR}/RIGERR.EXE\")
-    message(FATAL_ERROR \"No DOS build in ${RIG_DOS_BUILD_DIR}: build it first (make dos)\")
-  endif()
-  set(rig_config \"\${CMAKE_INSTALL_CONFIG_NAME}\")
-  unset(CMAKE_INSTALL_CONFIG_NAME)
-  unset(BUILD_TYPE)
-  include(\"${RIG_DOS_BUILD_DIR}/cmake_install.cmake\")
-  set(CMAKE_INSTALL_CONFIG_NAME \"\${rig_config}\")")
+    "The DOS build (preset dos) whose kit and RIGERR.EXE the packages and the install tests take in")
 
 include(cmake/package/cpack.cmake)
 
@@ -103,7 +98,7 @@ include(cmake/package/cpack.cmake)
 if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
   set(rig_install_test ${CMAKE_SOURCE_DIR}/tests/install/install-test.sh)
   set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
-  add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix})
+  add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix} ${RIG_DOS_BUILD_DIR})
   set_tests_properties(install:tree PROPERTIES FIXTURES_SETUP rig_installed)
   foreach(step rigerr man find_package pkg_config readme package links lintian)
     add_test(NAME install:${step} COMMAND ${rig_install_test} ${step} ${CMAKE_BINARY_DIR} ${rig_test_prefix})

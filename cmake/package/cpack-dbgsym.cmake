@@ -50,6 +50,9 @@ Build-Ids: ${build_ids}
 ")
 
 set(ddeb ${CPACK_PACKAGE_DIRECTORY}/rig-dbgsym_${Version}_${Architecture}.ddeb)
+set(RIG_FOLDERS_755_ONLY ON)
+include(${CMAKE_CURRENT_LIST_DIR}/pre-build.cmake)
+rig_folders_755(${rig_debug_root})
 execute_process(COMMAND dpkg-deb --root-owner-group --build ${rig_debug_root} ${ddeb}
                 OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

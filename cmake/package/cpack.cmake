@@ -27,5 +27,12 @@ set(CPACK_RIG_STRIP ${CMAKE_STRIP})
 set(CPACK_RIG_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_RIG_READELF ${CMAKE_READELF})
 set(CPACK_RIG_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
+# The tree is two projects' installs, this build's and the DOS build's.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};rig;ALL;/" "${RIG_DOS_BUILD_DIR};rig;ALL;/")
+set(CPACK_RIG_DOS_BUILD_DIR ${RIG_DOS_BUILD_DIR})
+set(CPACK_RIG_SOURCE_DATE_EPOCH ${RIG_SOURCE_DATE_EPOCH})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-per-generator.cmake)
+# Members in a fixed order, with fixed owners, modes and times (tests/build/reproducible-test.sh).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/pre-build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/post-build.cmake)
 include(CPack)

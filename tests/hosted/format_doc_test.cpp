@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -28,7 +27,7 @@ constexpr uint16_t AREA_SIZE = 4096;
 RIG_NEAR char near_area[AREA_SIZE];
 
 std::string doc_path() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "docs" / "format.md").string();
+    return RIG_FORMAT_DOC;
 }
 
 const char* const TABLE_HEADER = "| Format | Arguments | Mode | Output | What it shows |";

@@ -1,9 +1,10 @@
 #!/bin/bash
-# install-test.sh STEP BUILD PREFIX: the installed tree, as a user meets it.
-#   install       cmake --install BUILD into PREFIX (afresh), and the tree holds its files
+# install-test.sh STEP BUILD PREFIX [DOS-BUILD]: the installed tree, as a user meets it.
+#   install       cmake --install BUILD and DOS-BUILD into PREFIX (afresh), as make install
+#                 does, and the tree holds its files
 #   rigerr        the installed rigerr writes the same bytes and exits as the built one
-#   man           both man pages render without a warning; rigerr(1)'s tables are the
-#                 installed command's
+#   man           both man pages render without a warning, their headers name the
+#                 project's version and a date; rigerr(1)'s tables are the installed command's
 #   find_package  examples/count built by find_package(rig) against PREFIX, and its test
 #   pkg_config    examples/count built by its Makefile with pkg-config alone, and its test
 #   readme        the README's "Using librig from C++" example, as written, at -O0, -O2
@@ -56,7 +57,9 @@ run() {
 case $step in
 install)
     rm -rf "$prefix"
-    cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "cmake --install failed"; }
+    for tree in "$build" "${4:?the DOS build}"; do
+        cmake --install "$tree" --prefix "$prefix" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "cmake --install $tree failed"; }
+    done
     has_tree "$prefix" "the installed tree"
     [ -x "$prefix/bin/rigerr" ] || fail "bin/rigerr is not executable"
     [ "$(head -c 2 "$prefix/share/rig/dos/RIGERR.EXE")" = MZ ] || fail "RIGERR.EXE is not an MZ program"
@@ -78,12 +81,18 @@ rigerr)
     echo "installed rigerr: the built one's bytes and status in $n cases; 0 with handle 2 closed"
     ;;
 man)
+    version=$(sed -n 's/^project(rig VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
     for page in man1/rigerr.1.gz man3/librig.3.gz; do
         warnings=$(gzip -dc "$prefix/share/man/$page" | groff -t -man -ww -z 2>&1)
         [ -z "$warnings" ] || fail "$page: $warnings"
         man -l "$prefix/share/man/$page" >"$work/page" 2>"$work/warnings" || fail "man -l $page failed"
         [ -s "$work/warnings" ] && fail "man -l $page: $(cat "$work/warnings")"
         [ -s "$work/page" ] || fail "man -l $page rendered nothing"
+        # .TH NAME SECTION DATE SOURCE: the commit's date and "rig VERSION" put in when
+        # configured, VERSION the CMake project's.
+        header=$(gzip -dc "$prefix/share/man/$page" | sed -n 's/^\.TH [A-Z]* [0-9] "\([^"]*\)" "\([^"]*\)".*/\1|\2/p')
+        [[ ${header%%|*} =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] && [ "${header#*|}" = "rig $version" ] ||
+            fail "$page: its header gives '$header', not a date and 'rig $version'"
     done
     # The module and message tables (tbl rows "number<TAB>text") against the command.
     tables() { gzip -dc "$prefix/share/man/man1/rigerr.1.gz" | awk '/^\.TS/ { t++; next } /^\.TE/ { next } t == '"$1"' && /\t/'; }
