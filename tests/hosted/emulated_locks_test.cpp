@@ -2,6 +2,7 @@
 // and between handles, and they unlock only as they were locked.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
@@ -268,7 +269,10 @@ TEST_F(LockTest, AnOpeningThatBreaksTheLeaseEndsNothing) {
         close(listener);
         std::string bytes;
         int status = -1;
-        for (int i = 0; i < 100000 && waitpid(supervisor, &status, WNOHANG) == 0; ++i) {
+        // Reads until the supervisor is done: a quick read takes a tenth of a microsecond,
+        // so a count of them is no bound on a loaded machine; half a minute is.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(supervisor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
             dos_seek(mine, 0, 300);
             if (dos_read_bytes(mine, 8, bytes).ax() != 8) return 2;
         }
