@@ -1,7 +1,26 @@
 # The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
 # and benchmarks.
-file(GLOB_RECURSE RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp src/platform/emulated/*.S)
+file(GLOB_RECURSE RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp)
 list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(board/main|os/command_allocations|dos/run)\\.cpp$")
+
+# Every piece of the emulated PC has a portable form. A processor may have forms of its own
+# where a benchmark shows they pay (src/platform/emulated/arch/NAME: its headers under
+# arch/, which the shared code includes, and its sources); `portable` has none but the
+# choice of the portable forms. The hosted tests run the shared tables over both.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(rig_arch_default x86_64)
+else()
+  set(rig_arch_default portable)
+endif()
+set(RIG_ARCH_FORMS ${rig_arch_default} CACHE STRING "The emulated PC's forms of pieces for this processor: x86_64 or portable")
+set_property(CACHE RIG_ARCH_FORMS PROPERTY STRINGS x86_64 portable)
+set(RIG_ARCH_DIR ${CMAKE_SOURCE_DIR}/src/platform/emulated/arch/${RIG_ARCH_FORMS})
+if(NOT IS_DIRECTORY ${RIG_ARCH_DIR}/arch)
+  message(FATAL_ERROR "RIG_ARCH_FORMS=${RIG_ARCH_FORMS}: no forms in ${RIG_ARCH_DIR}")
+endif()
+list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/platform/emulated/arch/")
+file(GLOB RIG_ARCH_SOURCES CONFIGURE_DEPENDS ${RIG_ARCH_DIR}/*.cpp)
+list(APPEND RIG_EMULATED_SOURCES ${RIG_ARCH_SOURCES})
 
 set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
 if(RIG_SANITIZE)
@@ -50,6 +69,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND RIG_SYSTEM_FLAGS --param=asan-globals=0)
   endif()
 endif()
+# GNU ld, the target's own where it is a cross build (Debian names it after the
+# architecture): the join without LTO, and the test of the join's check, link with it.
+set(rig_ld_names ld.bfd ld)
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(rig_ld_names ${CMAKE_LIBRARY_ARCHITECTURE}-ld.bfd ${CMAKE_LIBRARY_ARCHITECTURE}-ld)
+endif()
+find_program(RIG_GNU_LD NAMES ${rig_ld_names} REQUIRED)
 if(RIG_LTO_ON)
   # The optimiser's last step runs here, over each joined object alone: the program's link
   # then finds ordinary code and data in it, whatever options it is built with. In a
@@ -58,19 +84,25 @@ if(RIG_LTO_ON)
   # program's link still finds them all: visibility only limits a shared object's exports).
   list(APPEND RIG_SYSTEM_FLAGS -fvisibility=hidden)
   separate_arguments(rig_opt NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${RIG_CONFIG}}")
-  set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -flto=auto -flinker-output=nolto-rel ${RIG_PREFIX_MAPS} ${RIG_HOSTED_FLAGS}
+  set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -fPIC -flto=auto -flinker-output=nolto-rel ${RIG_PREFIX_MAPS} ${RIG_HOSTED_FLAGS}
       ${RIG_SYSTEM_FLAGS} -r -nostdlib -Wl,--force-group-allocation)
   set(RIG_NEAR_SCRIPT -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 else()
   # GNU ld: it can dissolve section groups in a relocatable link.
-  find_program(RIG_GNU_LD NAMES ld.bfd ld REQUIRED)
   set(RIG_JOIN ${RIG_GNU_LD} -r --force-group-allocation)
   set(RIG_NEAR_SCRIPT -T ${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 endif()
 
+# librig's objects are position-independent in every configuration, so that a program may
+# link it into a shared library as into a PIE or a static program. Its functions are not
+# meant to be replaced by another object's, so the compiler may inline them as in a program.
+set(RIG_PIC_FLAGS $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
+
 function(rig_joined_object name kind)
   add_library(${name}_parts OBJECT ${ARGN})
-  target_include_directories(${name}_parts PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set_target_properties(${name}_parts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${name}_parts PRIVATE ${RIG_PIC_FLAGS})
+  target_include_directories(${name}_parts PRIVATE ${CMAKE_SOURCE_DIR}/src ${RIG_ARCH_DIR})
   set(options ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_SYSTEM_FLAGS})
   target_compile_options(${name}_parts PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${options}>")
   set(joined ${CMAKE_BINARY_DIR}/${name}.o)
@@ -117,7 +149,7 @@ rig_near_object(rig_start ${RIG_START_SOURCES})
 rig_host_object(rig_run src/platform/emulated/dos/run.cpp)
 add_library(rig STATIC ${rig_system_OBJECT} ${rig_pc_OBJECT} ${rig_start_OBJECT} ${rig_run_OBJECT})
 set_target_properties(rig PROPERTIES LINKER_LANGUAGE CXX)
-target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
+target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src> $<BUILD_INTERFACE:${RIG_ARCH_DIR}>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 # Every program that links librig needs its data segment window.
 target_link_options(rig INTERFACE $<BUILD_INTERFACE:-Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld>
@@ -132,7 +164,8 @@ set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
 # archive would differ with the folder it was built in (tests/build/reproducible-test.sh).
 add_library(rig_program STATIC src/platform/emulated/board/main.cpp)
 target_link_libraries(rig_program PUBLIC rig)
-target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} $<$<BOOL:${RIG_LTO_ON}>:-fno-lto>)
+target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_PIC_FLAGS} $<$<BOOL:${RIG_LTO_ON}>:-fno-lto>)
+set_target_properties(rig rig_program PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 rig_near_object(rigerr_main src/report/main.cpp)
 add_executable(rigerr ${rigerr_main_OBJECT})

@@ -13,7 +13,11 @@ set(RIG_KIT_DIR lib/rig/dos)
 set(RIG_MAINTAINER "rigerr and librig developers <rig-devel@example.org>")
 
 install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
-        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE)
+        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE PATTERN "arch" EXCLUDE)
+# The emulated PC's forms for the processor built for, where its headers include them.
+if(RIG_ARCH_DIR)
+  install(DIRECTORY ${RIG_ARCH_DIR}/arch DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig FILES_MATCHING PATTERN "*.h")
+endif()
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/rigConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
 install(FILES cmake/package/rigConfig.cmake ${CMAKE_BINARY_DIR}/rigConfigVersion.cmake

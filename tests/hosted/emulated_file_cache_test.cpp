@@ -6,17 +6,23 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <linux/io_uring.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
+#include "case_names.h"
 #include "emulated_calls.h"
+#include "host_features.h"
 #include "lock_and_cache_signals.h"
 #include "machine.h"
 #include "refused_call.h"
@@ -304,6 +310,248 @@ INSTANTIATE_TEST_SUITE_P(News, RefusedRing, testing::Values(ENOSYS, EPERM),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == ENOSYS ? "no_io_uring" : "refused_by_a_filter");
                          });
+
+// Where the host gives no inotify watch (a filter refuses inotify_init1, the user has all
+// the instances or watches the host allows), a file is not mapped, its reads go to the
+// host and the lock watch asks the host at each of them: the bytes stay the file's after
+// another process writes, appends and cuts, and another process's lock keeps reads out of
+// its region. With one instance left the first file mapped has it, and the next none.
+enum class NoWatch { refused_by_a_filter, instances_used_up, watches_used_up };
+
+struct NoWatchCase {
+    const char* name;
+    NoWatch why;
+    bool first_mapped;  // the first file read got its watch
+};
+
+constexpr NoWatchCase no_watch_cases[] = {
+    {"inotify_refused_by_a_filter", NoWatch::refused_by_a_filter, false},
+    {"one_instance_left", NoWatch::instances_used_up, true},
+    {"no_watch_left", NoWatch::watches_used_up, false},
+};
+
+bool cut_off_from_watches(NoWatch why) {
+    if (why == NoWatch::refused_by_a_filter) return refuse(SYS_inotify_init1, EPERM) == 0;
+    return why == NoWatch::instances_used_up ? limit_inotify(1, -1) : limit_inotify(-1, 0);
+}
+
+// A process that is none of ours holds a write lock on `length` bytes of the file from
+// `start` while the object lives.
+class PeerLock {
+public:
+    PeerLock(const std::string& path, off_t start, off_t length) {
+        if (pipe(ready_) != 0 || pipe(done_) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only the other ends stay open here, so that the peer ends with its creator.
+            close(ready_[0]);
+            close(done_[1]);
+            struct flock region {};
+            region.l_type = F_WRLCK;
+            region.l_whence = SEEK_SET;
+            region.l_start = start;
+            region.l_len = length;
+            const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            char byte = fd >= 0 && fcntl(fd, F_OFD_SETLK, &region) == 0 ? 'y' : 'n';
+            if (write(ready_[1], &byte, 1) != 1 || read(done_[0], &byte, 1) != 1) std::_Exit(2);
+            std::_Exit(0);
+        }
+        close(ready_[1]);
+        close(done_[0]);
+        char answer = 0;
+        held = read(ready_[0], &answer, 1) == 1 && answer == 'y';
+    }
+    ~PeerLock() {
+        const char byte = 'x';
+        if (write(done_[1], &byte, 1) != 1) kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        close(ready_[0]);
+        close(done_[1]);
+    }
+    PeerLock(const PeerLock&) = delete;
+    PeerLock& operator=(const PeerLock&) = delete;
+
+    bool held = false;
+
+private:
+    pid_t pid_ = -1;
+    int ready_[2] = {-1, -1};
+    int done_[2] = {-1, -1};
+};
+
+// The file's bytes from `at`, as DOS reads them, or "!" and the DOS error.
+std::string bytes_at(uint16_t handle, uint32_t at, uint16_t count) {
+    std::string bytes;
+    dos_seek(handle, 0, at);
+    const Reply reply = dos_read_bytes(handle, count, bytes);
+    return reply.carry ? "!" + std::to_string(reply.ax()) : bytes;
+}
+
+// Whether `step` ran in another process and ended well.
+template <class Step>
+bool done_elsewhere(Step step) {
+    const pid_t child = fork();
+    if (child == 0) std::_Exit(step() ? 0 : 1);
+    int status = -1;
+    return waitpid(child, &status, 0) == child && status == 0;
+}
+
+// One unwatched (or, first, watched) file through another process's changes and lock: 0,
+// or the step that went wrong, counted from `step`.
+int stays_true(uint16_t handle, const std::string& path, int step) {
+    const auto written = [&path](off_t at, const char* text) {
+        return done_elsewhere([&] {
+            const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            return fd >= 0 && pwrite(fd, text, std::strlen(text), at) == static_cast<ssize_t>(std::strlen(text));
+        });
+    };
+    if (!written(2, "ab") || !written(10, "++")) return step;
+    if (bytes_at(handle, 0, 20) != "01ab456789++") return step + 1;
+    if (!done_elsewhere([&] { return truncate(path.c_str(), 3) == 0; })) return step;
+    if (bytes_at(handle, 0, 20) != "01a" || dos_seek(handle, 2, 0).dx_ax() != 3u) return step + 2;
+    if (!written(0, "0123456789")) return step;
+    if (bytes_at(handle, 0, 20) != "0123456789") return step + 3;
+    {
+        const PeerLock peer(path, 4, 2);
+        if (!peer.held) return step;
+        if (bytes_at(handle, 0, 4) != "0123") return step + 4;
+        if (bytes_at(handle, 2, 4) != "!33" || dos_seek(handle, 1, 0).dx_ax() != 2u) return step + 5;
+    }
+    return bytes_at(handle, 2, 4) == "2345" ? 0 : step + 6;
+}
+
+// In a child of its own, whose filter or limits end with it: 0, or the step that went wrong.
+int unwatched_files_stay_true(const NoWatchCase& c, const std::string& first, const std::string& second) {
+    if (!cut_off_from_watches(c.why)) return 77;
+    uint16_t handles[2] = {};
+    const std::string* paths[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        std::ofstream(*paths[i], std::ios::binary) << "0123456789";
+        const Reply opened = dos_open(i == 0 ? "FIRST.TXT" : "SECOND.TXT", 0);
+        if (opened.carry) return 1;
+        handles[i] = opened.ax();
+        // The first read tries to map the file, the 8th to watch it for locks, the 257th both again.
+        for (int n = 0; n < 300; ++n) {
+            if (bytes_at(handles[i], 0, 4) != "0123") return 2;
+        }
+    }
+    if ((lines_of("/proc/self/maps", first) > 0) != c.first_mapped) return 3;
+    if (lines_of("/proc/self/maps", second) > 0) return 4;
+    const int failed = stays_true(handles[0], first, 10);
+    return failed != 0 ? failed : stays_true(handles[1], second, 20);
+}
+
+class UnwatchedFile : public testing::TestWithParam<NoWatchCase> {
+protected:
+    TestMachine machine_;
+};
+
+TEST_P(UnwatchedFile, ServesTheFilesBytesAndHonoursOthersLocks) {
+    const NoWatchCase& c = GetParam();
+    if (c.why == NoWatch::refused_by_a_filter && !host_filters_calls()) GTEST_SKIP() << "no seccomp filter here";
+    if (c.why != NoWatch::refused_by_a_filter && !host_limits_inotify()) {
+        GTEST_SKIP() << "no user namespace of its own with its own inotify limits here";
+    }
+    const std::string first = machine_.host_path("FIRST.TXT");
+    const std::string second = machine_.host_path("SECOND.TXT");
+    const pid_t child = fork();
+    if (child == 0) exit_child(unwatched_files_stay_true(c, first, second));
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " (77: the host was not cut off)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Watches, UnwatchedFile, testing::ValuesIn(no_watch_cases), RowName{});
+
+// A host whose io_uring polls only once: a kernel before 5.13 refuses the multishot flag
+// (the poll completes with EINVAL), and a poll that ends at its first completion says no
+// more will come. A listener of the test's own answers each io_uring_enter of this process
+// so, rewriting the multishot polls among the submissions before the kernel reads them.
+// DOS must then take the news by signals, and the cache's and the lock watch's news still
+// come.
+enum class OnePoll { flag_refused, ends_at_once };
+
+struct OnePollCase {
+    const char* name;
+    OnePoll how;
+};
+
+constexpr OnePollCase one_poll_cases[] = {
+    {"multishot_flag_refused", OnePoll::flag_refused},
+    {"poll_ends_at_its_first_completion", OnePoll::ends_at_once},
+};
+
+// The submission entries of this process's rings (mapped at IORING_OFF_SQES): each
+// multishot poll among them loses its flag, or gets one the kernel does not know.
+void withhold_multishot(OnePoll how) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("anon_inode:[io_uring]") == std::string::npos) continue;
+        uintptr_t start = 0;
+        uintptr_t end = 0;
+        unsigned long long offset = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %llx", &start, &end, &offset) != 3) continue;
+        if (offset != IORING_OFF_SQES) continue;
+        auto* sqes = reinterpret_cast<io_uring_sqe*>(start);
+        for (size_t i = 0; i < (end - start) / sizeof(io_uring_sqe); ++i) {
+            io_uring_sqe& sqe = sqes[i];
+            if (sqe.opcode != IORING_OP_POLL_ADD || (sqe.len & IORING_POLL_ADD_MULTI) == 0) continue;
+            sqe.len = how == OnePoll::ends_at_once ? 0 : 1U << 31;
+        }
+    }
+}
+
+void answer_enters(int listener, OnePoll how) {
+    seccomp_notif call{};
+    while (next_call(listener, call)) {
+        if (static_cast<pid_t>(call.pid) == getpid()) withhold_multishot(how);
+        if (!answer_call(listener, call, 0)) exit_child(77);
+    }
+}
+
+// In a child of its own, whose listener ends with it: 0, or the step that went wrong.
+int news_without_multishot(OnePoll how, const std::string& data, const std::string& shared) {
+    const int listener = listen_to(SYS_io_uring_enter);
+    if (listener < 0) return 77;
+    std::thread(answer_enters, listener, how).detach();
+    if (emulated::news_ring_ready()) return 1;
+    std::ofstream(data, std::ios::binary) << "0123456789";
+    std::ofstream(shared, std::ios::binary) << "0123456789";
+    const uint16_t cached = dos_open("DATA.TXT", 0).ax();
+    const uint16_t watched = dos_open("SHARED.DAT", 2).ax();
+    for (int n = 0; n < 16; ++n) {  // the file is mapped, the other watched for locks
+        if (bytes_at(cached, 0, 4) != "0123" || bytes_at(watched, 0, 4) != "0123") return 2;
+    }
+    if (lines_of("/proc/self/maps", data) == 0) return 3;
+    if (!done_elsewhere([&] { return truncate(data.c_str(), 4) == 0 && truncate(data.c_str(), 6) == 0; })) return 4;
+    if (bytes_at(cached, 0, 20) != std::string("0123\0\0", 6)) return 5;
+    const PeerLock peer(shared, 4, 2);
+    if (!peer.held) return 6;
+    return bytes_at(watched, 2, 4) == "!33" ? 0 : 7;
+}
+
+class RingPollsOnce : public testing::TestWithParam<OnePollCase> {
+protected:
+    TestMachine machine_;
+};
+
+TEST_P(RingPollsOnce, TheNewsComesBySignals) {
+    if (run_refuses_news_ring()) GTEST_SKIP() << "this run never asks the host for a ring";
+    if (!host_has_news_ring()) GTEST_SKIP() << "the host has no ring whose multishot polls could be withheld";
+    const std::string data = machine_.host_path("DATA.TXT");
+    const std::string shared = machine_.host_path("SHARED.DAT");
+    const pid_t child = fork();
+    if (child == 0) exit_child(news_without_multishot(GetParam().how, data, shared));
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp listener can answer io_uring_enter here";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "DOS took a ring whose polls end at their first answer";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(News, RingPollsOnce, testing::ValuesIn(one_poll_cases), RowName{});
 
 // A cut that the mapping has not heard of yet, as when another process cuts the file while
 // a read copies from it: the copies themselves meet the pages past the new end. Each read

@@ -2,6 +2,7 @@
 // and between handles, and they unlock only as they were locked.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
@@ -268,7 +269,10 @@ TEST_F(LockTest, AnOpeningThatBreaksTheLeaseEndsNothing) {
         close(listener);
         std::string bytes;
         int status = -1;
-        for (int i = 0; i < 100000 && waitpid(supervisor, &status, WNOHANG) == 0; ++i) {
+        // Reads until the supervisor is done: a quick read takes a tenth of a microsecond,
+        // so a count of them is no bound on a loaded machine; half a minute is.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(supervisor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
             dos_seek(mine, 0, 300);
             if (dos_read_bytes(mine, 8, bytes).ax() != 8) return 2;
         }
@@ -281,6 +285,118 @@ TEST_F(LockTest, AnOpeningThatBreaksTheLeaseEndsNothing) {
     });
     EXPECT_EQ(ending, 0) << (ending > 128 ? "ended by signal " : "step ") << (ending > 128 ? ending - 128 : ending);
 }
+
+// Where the host has no open file description locks (a kernel before 3.15 answers
+// F_OFD_SETLK and F_OFD_GETLK with EINVAL, and so may a seccomp filter), 5Ch answers as DOS
+// without file sharing loaded does: invalid function, nothing held; so it does where only
+// the query is refused, since a read-only handle's lock could then not be made exclusive.
+// Reads and writes still keep out of a region another process locked: the classic query
+// sees every other process's locks, of either kind. Where the host refuses that too, nobody
+// can tell that any bytes are free while another has the file open, so no transfer is made.
+enum class Refused { ofd_locks, ofd_query, every_lock_call };
+
+struct RefusedLocksCase {
+    const char* name;
+    Refused refused;
+    uint8_t access;  // of the handle: 0 locks through a host read lock, 2 a write lock
+};
+
+constexpr RefusedLocksCase refused_locks_cases[] = {
+    {"ofd_locks_refused", Refused::ofd_locks, 2},
+    {"ofd_locks_refused_to_a_read_only_handle", Refused::ofd_locks, 0},
+    {"ofd_query_refused_to_a_read_only_handle", Refused::ofd_query, 0},
+    {"every_lock_call_refused", Refused::every_lock_call, 2},
+    {"every_lock_call_refused_to_a_read_only_handle", Refused::every_lock_call, 0},
+};
+
+// 0 when fcntl answers the commands refused with EINVAL.
+int refuse_lock_calls(Refused refused) {
+    constexpr unsigned COMMAND = 1;
+    if (refused == Refused::ofd_query) return refuse_with_argument(SYS_fcntl, COMMAND, F_OFD_GETLK, EINVAL);
+    if (refused == Refused::ofd_locks) {
+        return refuse_with_argument(SYS_fcntl, COMMAND, {F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW}, EINVAL);
+    }
+    return refuse_with_argument(SYS_fcntl, COMMAND, {F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW, F_GETLK, F_SETLK, F_SETLKW},
+                                EINVAL);
+}
+
+// The answer to a read or a write of 8 bytes at `at`: 0 when they all went through, else
+// the DOS error; 0xFFFF for a short count or a position moved by a refusal.
+uint16_t transfer_at(uint16_t handle, bool write, uint32_t at) {
+    std::string bytes;
+    dos_seek(handle, 0, at);
+    const Reply reply = write ? dos_write_bytes(handle, "xxxxxxxx") : dos_read_bytes(handle, 8, bytes);
+    if (reply.carry) return dos_seek(handle, 1, 0).dx_ax() == at ? reply.ax() : 0xFFFF;
+    return reply.ax() == 8 ? 0 : 0xFFFF;
+}
+
+// The answer to a read and, for a handle that may write, a write: 0xFFFF when they differ.
+uint16_t transfers_at(uint16_t handle, uint8_t access, uint32_t at) {
+    const uint16_t read = transfer_at(handle, false, at);
+    return access == 0 || transfer_at(handle, true, at) == read ? read : 0xFFFF;
+}
+
+// In a child whose filter ends with it: 0, or the step that went wrong. The file is used
+// much first (its transfers stop asking the host), then `locked` tells the parent, whose
+// other process locks bytes 100-149 and answers on `held`.
+int transfers_without_ofd_locks(const RefusedLocksCase& c, const std::string& path, int locked, int held) {
+    const uint16_t file = dos_open("SHARED.DAT", c.access).ax();
+    if (refuse_lock_calls(c.refused) != 0) return 77;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const int asker = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (asker < 0 || fcntl(asker, F_OFD_GETLK, &probe) == 0 || errno != EINVAL) return 78;  // the filter let it by
+    close(asker);
+    // While nobody else has the file open, a lease may tell so even where the query cannot.
+    const uint16_t free_answer = c.refused == Refused::every_lock_call ? 33 : 0;
+    for (int i = 0; i < 64; ++i) {
+        const uint16_t answer = transfer_at(file, c.access != 0 && i % 2 == 1, 300);
+        if (answer != 0 && answer != free_answer) return 10;
+    }
+    const Reply lock = dos_lock(file, LOCK, 200, 10);
+    if (!lock.carry) return 11;
+    if (lock.ax() != 1) return 12;
+    const Reply again = dos_lock(file, LOCK, 200, 10);
+    if (!again.carry || again.ax() != 1) return 13;  // a kept entry would answer 33
+    char byte = 'l';
+    if (write(locked, &byte, 1) != 1 || read(held, &byte, 1) != 1 || byte != 'y') return 14;
+    if (transfers_at(file, c.access, 120) != 33) return 15;
+    if (transfers_at(file, c.access, 95) != 33) return 16;
+    if (transfers_at(file, c.access, 150) != free_answer) return 17;
+    if (transfers_at(file, c.access, 300) != free_answer) return 18;
+    return 0;
+}
+
+class RefusedLocks : public LockTest, public testing::WithParamInterface<RefusedLocksCase> {};
+
+TEST_P(RefusedLocks, LockNothingAndKeepTransfersOutOfOthersRegions) {
+    if (!host_filters_calls()) GTEST_SKIP() << "no seccomp filter here";
+    int locked[2];
+    int held[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(held), 0);
+    const std::string path = machine_.host_path("SHARED.DAT");
+    const pid_t child = fork();
+    if (child == 0) exit_child(transfers_without_ofd_locks(GetParam(), path, locked[1], held[0]));
+    close(locked[1]);
+    close(held[0]);
+    char byte = 0;
+    std::optional<Holder> other;
+    if (read(locked[0], &byte, 1) == 1) {
+        other.emplace(2, 100, 50);
+        byte = other->held ? 'y' : 'n';
+        EXPECT_EQ(write(held[1], &byte, 1), 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(locked[0]);
+    close(held[1]);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " (77, 78: the filter was not in place)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, RefusedLocks, testing::ValuesIn(refused_locks_cases), RowName{});
 
 // Whether a process of its own (forked now) can lock the region: 'y', 'n', or '?' on failure.
 char another_process_locks(uint32_t start, uint32_t length) {

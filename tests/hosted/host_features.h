@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
@@ -70,6 +71,33 @@ inline bool host_mounts_tmpfs(const char* dir = nullptr) {
     const bool can = asked_in_a_child(
         [at] { return enter_own_mount_namespace() && mount("tmpfs", at, "tmpfs", 0, "size=16k") == 0; });
     if (dir == nullptr) rmdir(made);
+    return can;
+}
+
+// Puts the calling process (one thread alone) in a user namespace of its own, its users the
+// same, where a user may have at most `instances` inotify instances and `watches` watches
+// in all (-1: as many as the host's). The host counts these apart from the user's others.
+inline bool limit_inotify(long instances, long watches) {
+    if (unshare(CLONE_NEWUSER) != 0) return false;
+    const auto set = [](const char* path, long value) {
+        if (value < 0) return true;
+        const std::string text = std::to_string(value);
+        const int fd = open(path, O_WRONLY | O_CLOEXEC);
+        const bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) close(fd);
+        return written;
+    };
+    return set("/proc/sys/user/max_inotify_instances", instances) && set("/proc/sys/user/max_inotify_watches", watches);
+}
+
+// A user namespace of its own can be made, with a limit of inotify instances the host
+// holds to.
+inline bool host_limits_inotify() {
+    static const bool can = asked_in_a_child([] {
+        if (!limit_inotify(1, -1)) return false;
+        const int first = inotify_init1(IN_CLOEXEC);
+        return first >= 0 && inotify_init1(IN_CLOEXEC) < 0 && errno == EMFILE;
+    });
     return can;
 }
 

@@ -1,6 +1,6 @@
 // Seccomp filters for a system call, as an older kernel or a container's filter answers it:
-// one that makes the call fail with an error, or only that call with one value of an
-// argument (fcntl with one command, say); one that holds a call until a supervisor lets it
+// one that makes the call fail with an error, or only that call with some values of an
+// argument (fcntl with some commands, say); one that holds a call until a supervisor lets it
 // go; and one that hands each call to a listener of the test's own, which answers it as it
 // likes (seccomp_unotify(2)). A filter holds for the calling process (the listener's, for
 // its thread and those it starts) for good: tests install one in a child of their own.
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -42,18 +43,29 @@ inline int refuse(long call, int error) {
     return install_filter(filter, std::size(filter));
 }
 
-// The same for the calls whose argument `index` (0-5) has `value` in its low 32 bits (the
-// little-endian hosts the tests run on keep them first).
+// The same for the calls whose argument `index` (0-5) has one of `values` (at most 8) in
+// its low 32 bits (the little-endian hosts the tests run on keep them first), as a kernel
+// without those commands of the call answers them.
+inline int refuse_with_argument(long call, unsigned index, std::initializer_list<uint32_t> values, int error) {
+    constexpr size_t MOST = 8;
+    if (values.size() > MOST || index > 5) return -1;
+    const auto m = static_cast<uint8_t>(values.size());
+    sock_filter filter[4 + MOST];
+    unsigned short n = 0;
+    filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, static_cast<uint8_t>(m + 1));
+    filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * index));
+    uint8_t i = 0;
+    for (const uint32_t value : values) {
+        filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, static_cast<uint8_t>(m - i++), 0);  // to the error
+    }
+    filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA));
+    return install_filter(filter, n);
+}
+
 inline int refuse_with_argument(long call, unsigned index, uint32_t value, int error) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * index)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    return install_filter(filter, std::size(filter));
+    return refuse_with_argument(call, index, {value}, error);
 }
 
 // The calls whose arguments 1 and 2 have these values in their low 32 bits wait until a

@@ -1,5 +1,5 @@
-// The settings ctest gives the tests of a run of the hosted suite (CMakeLists.txt), so that
-// the same cases also go the ways a host may force:
+// The settings ctest gives every case in the hosted suite's `fallbacks:` run, all at once
+// (CMakeLists.txt), so that the same cases also go the ways a host may force:
 // - RIG_TEST_PATHS=walk: DOS paths confined by the walk that stands in for openat2 where
 //   the host refuses it;
 // - RIG_TEST_PIPES=hold: pipes written with SIGPIPE held, as on a kernel that cannot write

@@ -17,22 +17,22 @@ namespace rig::emulated {
 inline constexpr uint32_t MEMORY_SIZE = 0x100000;
 inline constexpr uint32_t SEGMENT_SIZE = 0x10000;
 
-namespace memory_layout {
+namespace memory_map {
 // The PC's memory, mapped at the first boot; the same host bytes for the rest of the process.
 extern uint8_t* memory;
 // The linear address of the data segment the window shows; NOT_SHOWN matches no address.
 extern uint32_t window_linear;
 inline constexpr uint32_t NOT_SHOWN = 0x80000000u;
-// How many bytes of the data segment the window holds, in whole host pages: the near data
+// How many bytes of the data segment the window holds, in whole 4 KiB: the near data
 // as linked, and the constant texts copied in since.
 extern uint32_t window_bytes;
-}  // namespace memory_layout
+}  // namespace memory_map
 
-inline uint32_t window_size() { return memory_layout::window_bytes; }
+inline uint32_t window_size() { return memory_map::window_bytes; }
 
 // How many of `count` bytes from `linear` (below 1 MiB) lie in one run of host memory.
 inline uint32_t run_length(uint32_t linear, uint32_t count) {
-    const uint32_t window = memory_layout::window_linear;
+    const uint32_t window = memory_map::window_linear;
     const uint32_t into = linear - window;
     if (into < window_size()) return count < window_size() - into ? count : window_size() - into;
     const uint32_t end = linear < window && window < MEMORY_SIZE ? window : MEMORY_SIZE;
@@ -41,9 +41,9 @@ inline uint32_t run_length(uint32_t linear, uint32_t count) {
 
 inline uint8_t* byte_at(uint32_t linear) {
     const uint32_t in_memory = linear & (MEMORY_SIZE - 1);
-    const uint32_t into = in_memory - memory_layout::window_linear;
+    const uint32_t into = in_memory - memory_map::window_linear;
     if (into < window_size()) return reinterpret_cast<uint8_t*>(__rig_window_start) + into;
-    return memory_layout::memory + in_memory;
+    return memory_map::memory + in_memory;
 }
 
 // `piece(host bytes, how many bytes came before them, how many)` for each run of host memory

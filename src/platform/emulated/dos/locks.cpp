@@ -43,28 +43,40 @@ bool host_lock(const OpenFile& file, short type, const Lock& region) {
     return fcntl(file.fd, F_OFD_SETLK, &host) == 0;
 }
 
-bool taken_elsewhere(const OpenFile& file, const Lock& region) {
+// 1 when another holds a lock on some of the region, 0 when nobody does, -1 (errno set)
+// when the host cannot tell.
+int taken_elsewhere(const OpenFile& file, const Lock& region) {
     struct flock host {};
     host.l_type = F_WRLCK;
     host.l_whence = SEEK_SET;
     host.l_start = static_cast<off_t>(region.start);
     host.l_len = static_cast<off_t>(region.length);
-    return fcntl(file.fd, F_OFD_GETLK, &host) == 0 && host.l_type != F_UNLCK;
+    if (fcntl(file.fd, F_OFD_GETLK, &host) != 0) return -1;
+    if (host.l_type == F_UNLCK) return 0;
+    errno = EAGAIN;
+    return 1;
 }
 
 // The host takes only a read lock through a descriptor open for reading alone. The region
 // must then be free of every other lock, read locks too, before and after it is taken: of two
-// taking it at once, the one that looks last sees the other and gives way.
+// taking it at once, the one that looks last sees the other and gives way. False with the
+// host's errno, EAGAIN when another holds some of it.
 bool exclusive_lock(const OpenFile& file, const Lock& region) {
     if ((fcntl(file.fd, F_GETFL) & O_ACCMODE) != O_RDONLY) return host_lock(file, F_WRLCK, region);
-    if (taken_elsewhere(file, region) || !host_lock(file, F_RDLCK, region)) {
-        errno = EAGAIN;
-        return false;
-    }
-    if (!taken_elsewhere(file, region)) return true;
+    if (taken_elsewhere(file, region) != 0 || !host_lock(file, F_RDLCK, region)) return false;
+    if (taken_elsewhere(file, region) == 0) return true;
+    const int error = errno;
     host_lock(file, F_UNLCK, region);
-    errno = EAGAIN;
+    errno = error;
     return false;
+}
+
+// Another holds some of the region: a lock violation. The host out of room for locks: the
+// sharing buffer. Any other refusal is a host without these locks (EINVAL before Linux
+// 3.15, or a filter's answer): as DOS without file sharing loaded, 5Ch is no function here.
+uint16_t refusal(int error) {
+    if (error == EAGAIN || error == EACCES) return LOCK_VIOLATION;
+    return error == ENOLCK ? SHARING_BUFFER_EXCEEDED : INVALID_FUNCTION;
 }
 
 bool overlaps(const Lock& a, const Lock& b) { return a.start < b.end() && b.start < a.end(); }
@@ -76,7 +88,7 @@ void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
         if (held.file == nullptr && free == nullptr) free = &held;
     }
     if (free == nullptr) return cpu.fail(SHARING_BUFFER_EXCEEDED);
-    if (!exclusive_lock(file, region)) return cpu.fail(errno == ENOLCK ? SHARING_BUFFER_EXCEEDED : LOCK_VIOLATION);
+    if (!exclusive_lock(file, region)) return cpu.fail(refusal(errno));
     *free = region;
     ++entries_used;
     cpu.succeed();

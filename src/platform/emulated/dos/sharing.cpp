@@ -188,14 +188,19 @@ bool alone(LockWatch& watch, int fd) {
 }
 
 // Another open file description holds a lock on some of the bytes (a length of 0: up to
-// the end of any file).
+// the end of any file). Where the host has no open file description locks (before Linux
+// 3.15, or refused by a filter), the classic query sees every other process's locks, of
+// either kind; where it cannot tell either, nobody can say the bytes are free.
 bool held_by_another(int fd, off_t start, off_t length) {
     struct flock host {};
     host.l_type = F_WRLCK;
     host.l_whence = SEEK_SET;
     host.l_start = start;
     host.l_len = length;
-    return fcntl(fd, F_OFD_GETLK, &host) == 0 && host.l_type != F_UNLCK;
+    const struct flock asked = host;
+    if (fcntl(fd, F_OFD_GETLK, &host) == 0) return host.l_type != F_UNLCK;
+    host = asked;
+    return fcntl(fd, F_GETLK, &host) != 0 || host.l_type != F_UNLCK;
 }
 
 off_t position_of(const OpenFile& file) {

@@ -1,7 +1,6 @@
 #include "platform/emulated/pc/vectors.h"
 
 #include <cstring>
-#include <emmintrin.h>
 
 #include "platform/emulated/os/mappings.h"
 #include "platform/emulated/pc/ram.h"
@@ -98,30 +97,24 @@ uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] |
 
 // Read on every raise, straight from plain memory, where the vector table always lies.
 FarPtr get_vector(uint8_t number) {
-    const uint8_t* slot = memory_layout::memory + number * 4u;
+    const uint8_t* slot = memory_map::memory + number * 4u;
     return make_far(word_at(slot + 2), word_at(slot));
 }
 
 void set_vector(uint8_t number, FarPtr handler) {
     const uint8_t slot[4] = {static_cast<uint8_t>(handler.offset), static_cast<uint8_t>(handler.offset >> 8),
                              static_cast<uint8_t>(handler.segment), static_cast<uint8_t>(handler.segment >> 8)};
-    std::memcpy(memory_layout::memory + number * 4u, slot, sizeof slot);
+    std::memcpy(memory_map::memory + number * 4u, slot, sizeof slot);
 }
 
-// Four vectors to a store, four stores to a step: every run boots the PC, and a store for
-// each vector would be a fortieth of a short command's instructions.
+// Sixty-four bytes to a store: every run boots the PC, and a store for each vector would be
+// a fortieth of a short command's instructions. Copies of a fixed size, which the compiler
+// makes with the processor's widest moves.
 void set_every_vector(FarPtr handler) {
     set_vector(0, handler);
-    uint32_t slot;
-    std::memcpy(&slot, memory_layout::memory, sizeof slot);
-    const __m128i four = _mm_set1_epi32(static_cast<int>(slot));
-    for (uint32_t at = 0; at < VECTOR_TABLE_END; at += 64) {
-        auto* const step = reinterpret_cast<__m128i*>(memory_layout::memory + at);
-        _mm_storeu_si128(step, four);
-        _mm_storeu_si128(step + 1, four);
-        _mm_storeu_si128(step + 2, four);
-        _mm_storeu_si128(step + 3, four);
-    }
+    uint8_t step[64];
+    for (uint32_t at = 0; at < sizeof step; at += 4) std::memcpy(step + at, memory_map::memory, 4);
+    for (uint32_t at = 0; at < VECTOR_TABLE_END; at += sizeof step) std::memcpy(memory_map::memory + at, step, sizeof step);
 }
 
 namespace {
@@ -145,7 +138,7 @@ uint32_t marker_at(FarPtr address) {
     if (linear < ROM_START || linear > MEMORY_SIZE - SIZE || address.offset > SEGMENT_SIZE - SIZE) {
         return marker_anywhere(address);
     }
-    return marker_of(memory_layout::memory + linear);
+    return marker_of(memory_map::memory + linear);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <emmintrin.h>
 
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/ram.h"
+#include "platform/emulated/seam/scan_portable.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 
@@ -36,41 +36,41 @@ uint16_t near_offset_past_image(const void* pointer, const char* routine) {
 
 namespace {
 
-// One bit for each of the 16 (or 64) bytes at `bytes` that is `pattern`'s byte, the first
-// byte's lowest.
-uint64_t matches_in_16(const uint8_t* bytes, __m128i pattern) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
-}
+using portable::ScanBlock;
 
-uint64_t matches_in_64(const uint8_t* bytes, __m128i pattern) {
-    return matches_in_16(bytes, pattern) | matches_in_16(bytes + 16, pattern) << 16 |
-           matches_in_16(bytes + 32, pattern) << 32 | matches_in_16(bytes + 48, pattern) << 48;
+// All ones in each of the sixteen bytes at `bytes` that is `byte`, as is the byte after it.
+inline ScanBlock pairs_starting(const char* bytes, char byte) {
+    ScanBlock here;
+    ScanBlock next;
+    __builtin_memcpy(&here, bytes, sizeof here);
+    __builtin_memcpy(&next, bytes + 1, sizeof next);
+    return static_cast<ScanBlock>((here == byte) & (next == byte));
 }
 
 }  // namespace
 
-// Sixty-four candidates at a time, each byte loaded once, while they lie in one run of host
-// memory before the offset wraps: a pair ends at a match whose byte before matches too, the
-// byte before a block's first carried over from the block before. The rest one by one,
-// the byte after the last candidate among them.
+// Sixty-four candidates at a time, in the compiler's vector types (as the portable scan),
+// while they and the byte after each lie in one run of host memory before the offset wraps:
+// each block compared where it lies and one byte on. The rest one by one. (A walk from one
+// byte found to the next costs several times as much over an environment's many NULs.)
 uint16_t far_find_pair(FarPtr at, uint8_t byte, uint16_t count) {
     const uint32_t wanted = std::min<uint32_t>(count, emulated::SEGMENT_SIZE - at.offset);
     const uint32_t linear = at.linear() & (emulated::MEMORY_SIZE - 1);
-    const uint32_t whole_blocks = emulated::run_length(linear, wanted) / 64 * 64;
-    const uint8_t* run = emulated::byte_at(linear);
-    const __m128i pattern = _mm_set1_epi8(static_cast<char>(byte));
-    uint64_t carried = 0;  // 1 when the byte before the block matches
+    const uint32_t in_run = emulated::run_length(linear, wanted);
+    const uint32_t whole_blocks = in_run == 0 ? 0 : (in_run - 1) / 64 * 64;  // the byte after them in the run too
+    const char* run = reinterpret_cast<const char*>(emulated::byte_at(linear));
+    const auto wanted_byte = static_cast<char>(byte);
     uint32_t index = 0;
     for (; index < whole_blocks; index += 64) {
-        const uint64_t matches = matches_in_64(run + index, pattern);
-        if (const uint64_t seconds = matches & (matches << 1 | carried)) {
-            return static_cast<uint16_t>(index + static_cast<uint32_t>(__builtin_ctzll(seconds)) - 1);
+        const ScanBlock pairs[4] = {pairs_starting(run + index, wanted_byte), pairs_starting(run + index + 16, wanted_byte),
+                                    pairs_starting(run + index + 32, wanted_byte), pairs_starting(run + index + 48, wanted_byte)};
+        if (portable::wanted_nibbles(pairs[0] | pairs[1] | pairs[2] | pairs[3]) == 0) continue;
+        for (uint32_t block = 0;; ++block) {
+            if (const uint64_t nibbles = portable::wanted_nibbles(pairs[block])) {
+                return static_cast<uint16_t>(index + block * 16 + static_cast<uint32_t>(__builtin_ctzll(nibbles)) / 4);
+            }
         }
-        carried = matches >> 63;
     }
-    // A match on the last byte of the blocks may begin a pair.
-    index -= static_cast<uint32_t>(carried);
     for (; index < count; ++index) {
         if (far_read8(at.advanced(static_cast<uint16_t>(index))) == byte &&
             far_read8(at.advanced(static_cast<uint16_t>(index + 1))) == byte) {
