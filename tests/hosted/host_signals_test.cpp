@@ -181,7 +181,7 @@ bool waiting_in_write(pid_t thread, int fd) {
 
 void write_with_sigpipe_held(const HeldPipeCase& c) {
     using namespace std::chrono_literals;
-    emulated::dos::hold_sigpipe_for_pipes();
+    emulated::hold_sigpipe_for_pipes();
     std::signal(SIGPIPE, SIG_DFL);
     const int own = own_signal(c.own);
     struct sigaction counting {};

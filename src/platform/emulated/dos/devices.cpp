@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/console.h"
@@ -69,8 +68,8 @@ void give(const DeviceInput& d, uint32_t position, FarPtr into, uint16_t count) 
     copy_in(into.advanced(head), d.bytes, static_cast<uint32_t>(count - head));
 }
 
-bool is_terminal(const OpenFile& file, DeviceInput& d) {
-    if (d.terminal < 0) d.terminal = isatty(file.fd) ? 1 : 0;
+bool terminal_behind(const OpenFile& file, DeviceInput& d) {
+    if (d.terminal < 0) d.terminal = is_terminal(file.fd) ? 1 : 0;
     return d.terminal != 0;
 }
 
@@ -81,7 +80,7 @@ bool is_terminal(const OpenFile& file, DeviceInput& d) {
 ssize_t pull(const OpenFile& file, DeviceInput& d, uint32_t count) {
     uint8_t* const scratch = room().scratch;
     uint8_t* const typed = room().typed;
-    if (!is_terminal(file, d)) {
+    if (!terminal_behind(file, d)) {
         const ssize_t n = host_read(file.fd, scratch, count);
         if (n > 0) keep(d, scratch, static_cast<uint32_t>(n));
         return n;

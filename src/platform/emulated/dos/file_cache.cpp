@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/emulated/dos/watch_signals.h"
+#include "platform/emulated/os/watch_signals.h"
 #include "platform/emulated/os/descriptors.h"
 #include "platform/emulated/os/mapped_copy.h"
 #include "platform/emulated/os/news_ring.h"

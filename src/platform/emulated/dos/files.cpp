@@ -313,8 +313,8 @@ void read_handle(Cpu& cpu) {
 }
 
 void write_rest(Cpu& cpu, const OpenFile& file, const uint8_t* span, uint16_t count, size_t done) {
-    const ssize_t rest = host_write(file, span + done, count - done);
-    if (rest < 0 && done == 0 && !disk_full(file, errno)) return cpu.fail(write_error_code(errno, file.fd));
+    const ssize_t rest = host_write(file.host(), span + done, count - done);
+    if (rest < 0 && done == 0 && !disk_full(file.kind, errno)) return cpu.fail(write_error_code(errno, file.fd));
     succeed_with(cpu, static_cast<uint16_t>(done + static_cast<size_t>(rest < 0 ? 0 : rest)));
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/emulated/os/io.h"
+
 namespace rig::emulated {
 struct MachineConfig;
 }
@@ -14,13 +16,6 @@ namespace rig::emulated::dos {
 struct DeviceInput;
 struct FileCache;
 struct LockWatch;
-
-enum class HostKind : uint8_t {
-    file,    // a regular file: DOS positions are the host's
-    device,  // a terminal, /dev/null, ...: positions count the bytes read from it
-    pipe,    // a device whose writes could raise SIGPIPE
-    socket,  // the same, written with send()
-};
 
 struct OpenFile {
     int fd = -1;
@@ -35,6 +30,7 @@ struct OpenFile {
     LockWatch* locks = nullptr;      // a file's: whether its reads and writes ask the host for locks
 
     bool is_device() const { return kind != HostKind::file; }
+    HostFile host() const { return {fd, kind}; }
 };
 
 inline constexpr uint16_t HANDLE_COUNT = 20;

@@ -11,7 +11,7 @@
 
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/file_cache.h"
-#include "platform/emulated/dos/watch_signals.h"
+#include "platform/emulated/os/watch_signals.h"
 #include "platform/emulated/os/descriptors.h"
 #include "platform/emulated/os/news_ring.h"
 

@@ -34,7 +34,7 @@ void write_rest(Cpu& cpu, const OpenFile& file, const uint8_t* span, uint16_t co
 // of other processes' locks waits, which the general way takes.
 inline const OpenFile* quick_writer(uint16_t handle) {
     const OpenFile* file = named_in_table(handle);
-    if (file == nullptr || file->deferred || !file->writable || !raises_no_signal(*file)) return nullptr;
+    if (file == nullptr || file->deferred || !file->writable || !raises_no_signal(file->kind)) return nullptr;
     if (!file->is_device() && (news_waiting() || locks_due(*file))) return nullptr;
     return file;
 }

@@ -12,7 +12,7 @@
 
 #include "platform/emulated/os/signals.h"
 
-namespace rig::emulated::dos {
+namespace rig::emulated {
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr int WRITE_RAISING_NOTHING = 0x100;
 // Until the kernel refuses that flag; then a pipe is written with SIGPIPE held.
 bool pipes_raise_nothing = true;
 
-ssize_t write_once(const OpenFile& file, const uint8_t* from, size_t count) {
+ssize_t write_once(HostFile file, const uint8_t* from, size_t count) {
     if (file.kind == HostKind::socket) return send(file.fd, from, count, MSG_NOSIGNAL);
     if (file.kind == HostKind::pipe && pipes_raise_nothing) {
         iovec bytes{const_cast<uint8_t*>(from), count};
@@ -43,7 +43,7 @@ ssize_t write_once(const OpenFile& file, const uint8_t* from, size_t count) {
 bool refused_flag(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EPERM; }
 
 // Leaves errno 0 when the device took every byte.
-ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
+ssize_t write_all(HostFile file, const uint8_t* from, size_t count) {
     size_t done = 0;
     errno = 0;
     while (done < count) {
@@ -73,7 +73,7 @@ ssize_t write_all(const OpenFile& file, const uint8_t* from, size_t count) {
 // thread that blocked the signal already can have one pending that is not the write's: one
 // pending for the thread, with which the write's merged, stays; the write's is taken back
 // from beside one pending for the process alone (the thread's own are taken first).
-ssize_t write_all_holding(int signal, int raised_by, const OpenFile& file, const uint8_t* from, size_t count) {
+ssize_t write_all_holding(int signal, int raised_by, HostFile file, const uint8_t* from, size_t count) {
     sigset_t held;
     sigset_t previous;
     sigemptyset(&held);
@@ -94,7 +94,7 @@ ssize_t write_all_holding(int signal, int raised_by, const OpenFile& file, const
     return n;
 }
 
-ssize_t write_pipe(const OpenFile& file, const uint8_t* from, size_t count) {
+ssize_t write_pipe(HostFile file, const uint8_t* from, size_t count) {
     if (pipes_raise_nothing) {
         const ssize_t n = write_all(file, from, count);
         if (n >= 0 || !refused_flag(errno)) return n;
@@ -117,7 +117,7 @@ ssize_t host_read(int fd, void* into, size_t count) {
     }
 }
 
-ssize_t host_write(const OpenFile& file, const void* from, size_t count) {
+ssize_t host_write(HostFile file, const void* from, size_t count) {
     const auto* bytes = static_cast<const uint8_t*>(from);
     if (file.kind == HostKind::pipe) return write_pipe(file, bytes, count);
     if (file.kind == HostKind::file && size_limited) return write_all_holding(SIGXFSZ, EFBIG, file, bytes, count);
@@ -131,9 +131,11 @@ void note_size_limit() {
     size_limited = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
 }
 
-bool disk_full(const OpenFile& file, int error) {
-    return file.kind == HostKind::file && (error == ENOSPC || error == EDQUOT);
+bool disk_full(HostKind kind, int error) {
+    return kind == HostKind::file && (error == ENOSPC || error == EDQUOT);
 }
+
+bool is_terminal(int fd) { return isatty(fd) == 1; }
 
 bool host_ready(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -155,4 +157,4 @@ bool host_kind(int fd, HostKind& kind) {
     return true;
 }
 
-}  // namespace rig::emulated::dos
+}  // namespace rig::emulated

@@ -6,9 +6,21 @@
 #include <cstdint>
 #include <sys/types.h>
 
-#include "platform/emulated/dos/open_files.h"
+namespace rig::emulated {
 
-namespace rig::emulated::dos {
+// What a host descriptor leads to, as far as reading and writing it differ.
+enum class HostKind : uint8_t {
+    file,    // a regular file: DOS positions are the host's
+    device,  // a terminal, /dev/null, ...: positions count the bytes read from it
+    pipe,    // a device whose writes could raise SIGPIPE
+    socket,  // the same, written with send()
+};
+
+// A host descriptor and its kind: what the writes below need of an open file.
+struct HostFile {
+    int fd = -1;
+    HostKind kind = HostKind::file;
+};
 
 // One read of at most `count` bytes; retries when interrupted or not ready. Returns the
 // bytes read (0 at the end), or -1 with errno set.
@@ -16,7 +28,7 @@ ssize_t host_read(int fd, void* into, size_t count);
 
 // Writes all `count` bytes unless the host refuses. Returns the bytes written; -1 with errno
 // set only when nothing was written.
-ssize_t host_write(const OpenFile& file, const void* from, size_t count);
+ssize_t host_write(HostFile file, const void* from, size_t count);
 
 // Whether the host limits the size of files (RLIMIT_FSIZE): read whenever DOS opens a file
 // or finds a standard handle to be one, since a system call on every write would cost more
@@ -25,8 +37,8 @@ extern bool size_limited;
 
 // True when one write(2) to the file can raise no signal (SIGPIPE, SIGXFSZ), so that it
 // may go to the host directly.
-inline bool raises_no_signal(const OpenFile& file) {
-    return file.kind == HostKind::device || (file.kind == HostKind::file && !size_limited);
+inline bool raises_no_signal(HostKind kind) {
+    return kind == HostKind::device || (kind == HostKind::file && !size_limited);
 }
 
 // Pipes written with SIGPIPE held, as on a kernel that cannot write to one raising nothing;
@@ -39,7 +51,10 @@ void note_size_limit();
 
 // A write that failed with `error` because the disk (a regular file's file system) is full:
 // DOS answers it with the count written, 0 when nothing fits, and carry clear.
-bool disk_full(const OpenFile& file, int error);
+bool disk_full(HostKind kind, int error);
+
+// True when the descriptor is a terminal.
+bool is_terminal(int fd);
 
 // True when a read on the descriptor would not wait.
 bool host_ready(int fd);
@@ -47,4 +62,4 @@ bool host_ready(int fd);
 // The kind of device or file behind a descriptor; false when it is no open descriptor.
 bool host_kind(int fd, HostKind& kind);
 
-}  // namespace rig::emulated::dos
+}  // namespace rig::emulated

@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-namespace rig::emulated::dos {
+namespace rig::emulated {
 
 // Takes `signal` for `on_event`, and SIGIO for every watcher, each only while nobody else
 // handles it; SIGIO calls `anything` (and every other watcher's). Each handler runs with its
@@ -19,4 +19,4 @@ bool take_watch_signals(int signal, void (*on_event)(int, siginfo_t*, void*), vo
 // process for each event. False when either cannot be had.
 bool signal_events(int fd, int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)());
 
-}  // namespace rig::emulated::dos
+}  // namespace rig::emulated

@@ -1,11 +1,11 @@
-#include "platform/emulated/dos/watch_signals.h"
+#include "platform/emulated/os/watch_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/emulated/os/signals.h"
 
-namespace rig::emulated::dos {
+namespace rig::emulated {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool signal_events(int fd, int signal, void (*on_event)(int, siginfo_t*, void*),
            fcntl(fd, F_SETOWN, getpid()) == 0 && fcntl(fd, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
 }
 
-}  // namespace rig::emulated::dos
+}  // namespace rig::emulated
