@@ -17,6 +17,7 @@
 #include "emulated_calls.h"
 #include "machine.h"
 #include "platform/emulated/pc/ram.h"
+#include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/vectors.h"
 #include "runtime/process.h"
@@ -317,6 +318,50 @@ TEST_P(HookedWrite, GoesWhereTheVectorPoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, HookedWrite, testing::ValuesIn(hooked_write_cases), RowName{});
+
+// Every raise of INT 21h reaches its service through DOS's one table, the register block's
+// quick write among them: a service hooked in the table sees each call, raised through the
+// block or as a program's interrupt.
+struct TableHookCase {
+    const char* name;
+    uint16_t ax;
+};
+
+constexpr TableHookCase table_hook_cases[] = {
+    {"write (40h), the quick way's", 0x4000},
+    {"read (3Fh)", 0x3F00},
+    {"version (30h)", 0x3000},
+};
+
+class TableHook : public testing::TestWithParam<TableHookCase> {};
+
+uint32_t services_hooked = 0;
+emulated::dos::Service service_before = nullptr;
+
+void counting_service(emulated::Cpu& cpu) {
+    ++services_hooked;
+    service_before(cpu);
+}
+
+TEST_P(TableHook, SeesEveryRaise) {
+    TestMachine machine;
+    const Reply created = dos_create("HOOKED.TXT");
+    ASSERT_FALSE(created.carry);
+    services_hooked = 0;
+    service_before = emulated::dos::hook_service(static_cast<uint8_t>(GetParam().ax >> 8), counting_service);
+    Near bytes("abc");
+    const platform::Registers in{.ax = GetParam().ax, .bx = created.ax(), .cx = 3, .dx = bytes.offset(),
+                                 .ds = platform::data_segment()};
+    EXPECT_FALSE(raise_through_block(0x21, in).carry);
+    EXPECT_EQ(services_hooked, 1u) << "through the register block";
+    Reply by_interrupt{};
+    uint16_t flags = 0;
+    platform::raise_interrupt(0x21, in, by_interrupt.regs, flags);
+    EXPECT_EQ(flags & platform::CARRY_FLAG, 0);
+    EXPECT_EQ(services_hooked, 2u) << "as a program's interrupt";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, TableHook, testing::ValuesIn(table_hook_cases), RowName{});
 
 // Boot points every vector at one handler that changes nothing, but those it hooks for DOS
 // and the clock.

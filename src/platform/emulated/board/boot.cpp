@@ -110,6 +110,7 @@ void boot(const MachineConfig& config) {
     set_every_vector(iret);
     // A vector pointing at a plain IRET byte acts the same; the BIOS's is at F000:FF53.
     write8(0xFFF53, 0xCF);
+    dos::reset_services();
     set_vector(0x21, install_routine(dos::interrupt_21h, nullptr));
     set_vector(0x1A, install_routine(bios_clock, nullptr));
     reset_bios();

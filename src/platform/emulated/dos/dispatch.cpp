@@ -1,12 +1,11 @@
-// INT 21h: one table from function number to service.
+// INT 21h: one table from function number to service, through which every raise of INT 21h
+// reaches its service (dos.h).
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/write.h"
 
 namespace rig::emulated::dos {
 
 namespace {
-
-using Service = void (*)(Cpu&);
 
 struct Entry {
     uint8_t function;
@@ -25,23 +24,28 @@ constexpr Entry services[] = {
 
 void invalid_function(Cpu& cpu) { cpu.fail(INVALID_FUNCTION); }
 
-// Indexed by AH, so a call costs one look-up.
-struct ByFunction {
-    Service service[256];
-};
-
-constexpr ByFunction by_function = [] {
-    ByFunction table{};
-    for (Service& s : table.service) s = invalid_function;
-    for (const Entry& entry : services) table.service[entry.function] = entry.service;
+constexpr ServiceTable as_booted = [] {
+    ServiceTable table{};
+    for (Service& s : table.by_function) s = invalid_function;
+    for (const Entry& entry : services) table.by_function[entry.function] = entry.service;
     return table;
 }();
 
-// The register block's raise runs the write itself when AH asks for it (dos/write.h).
-static_assert(by_function.service[WRITE_TO_HANDLE] == write_handle);
+// The register block's raise runs the write itself while the entry for 40h is it (dos/write.h).
+static_assert(as_booted.by_function[WRITE_TO_HANDLE] == write_handle);
 
 }  // namespace
 
-void interrupt_21h(Cpu& cpu, void*) { by_function.service[cpu.ah()](cpu); }
+constinit ServiceTable service_table = as_booted;
+
+void reset_services() { service_table = as_booted; }
+
+Service hook_service(uint8_t function, Service service) {
+    const Service previous = service_table.by_function[function];
+    service_table.by_function[function] = service;
+    return previous;
+}
+
+void interrupt_21h(Cpu& cpu, void*) { service_table.by_function[cpu.ah()](cpu); }
 
 }  // namespace rig::emulated::dos

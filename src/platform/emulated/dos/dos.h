@@ -24,8 +24,23 @@ inline constexpr uint16_t READ_FAULT = 30;
 inline constexpr uint16_t LOCK_VIOLATION = 33;
 inline constexpr uint16_t SHARING_BUFFER_EXCEEDED = 36;
 
-// The INT 21h entry: dispatches on AH.
+// The INT 21h entry: dispatches on AH, by the one table below.
 void interrupt_21h(Cpu& cpu, void* context);
+
+// The services by AH (dispatch.cpp), as every raise of INT 21h reaches them: the register
+// block's raise runs the quick write itself only while the entry for 40h is write_handle
+// (seam/interrupt.cpp), so a hook or trace set in the table sees writes too.
+using Service = void (*)(Cpu&);
+struct ServiceTable {
+    Service by_function[256];
+};
+extern ServiceTable service_table;
+
+// Puts `service` in the table for AH = `function` until the next boot; returns what was there.
+Service hook_service(uint8_t function, Service service);
+
+// The table as DOS has it at boot.
+void reset_services();
 
 // Files (files.cpp): 3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write,
 // 41h delete, 42h seek, 45h duplicate, 46h force duplicate; (locks.cpp) 5Ch lock/unlock.

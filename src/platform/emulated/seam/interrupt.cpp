@@ -78,10 +78,10 @@ template <class Run>
     return out.ax;
 }
 
-// A raise with AH = 40h: when the vector leads to DOS, its write runs in the raise's own
-// frame (dos/write.h says why). Apart, so that the raises of every other service keep a
-// frame that saves fewer registers.
-[[gnu::noinline]] uint16_t raise_write(uint8_t vector) {
+// A raise whose service in DOS's table is the quick write: when the vector leads to DOS, the
+// write runs in the raise's own frame (dos/write.h says why). Apart, so that the raises of
+// every other service keep a frame that saves fewer registers.
+[[gnu::noinline]] uint16_t raise_quick_write(uint8_t vector) {
     using namespace emulated;
     const Routine* routine = routine_at(get_vector(vector));
     if (routine != nullptr && routine->routine == dos::interrupt_21h) return raise_block(vector, dos::write_handle);
@@ -90,9 +90,13 @@ template <class Run>
 
 }  // namespace
 
+// The table's entry for AH decides, not AH itself: a service hooked in its place is reached
+// the general way, through the vector and the table.
 uint16_t call_interrupt(uint16_t number) {
     const uint8_t vector = low_byte(number);
-    if (high_byte(sys_regs.ax_in) == emulated::dos::WRITE_TO_HANDLE) return raise_write(vector);
+    if (emulated::dos::service_table.by_function[high_byte(sys_regs.ax_in)] == emulated::dos::write_handle) {
+        return raise_quick_write(vector);
+    }
     return raise_block(vector, platform::vector_handler(vector));
 }
 
