@@ -1,19 +1,15 @@
 #include "platform/emulated/dos/file_cache.h"
 
 #include <atomic>
-#include <csignal>
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/inotify.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/emulated/os/watch_signals.h"
 #include "platform/emulated/os/descriptors.h"
+#include "platform/emulated/os/file_watches.h"
+#include "platform/emulated/os/io.h"
 #include "platform/emulated/os/mapped_copy.h"
+#include "platform/emulated/os/mappings.h"
 #include "platform/emulated/os/news_ring.h"
-#include "platform/emulated/os/signals.h"
+#include "platform/emulated/os/process.h"
+#include "platform/emulated/os/watch_signals.h"
 #include "platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
@@ -38,7 +34,6 @@ namespace {
 
 // Host reads between tries to map a file that could not be.
 constexpr uint16_t RETRY_AFTER = 256;
-constexpr uint32_t WATCHED = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 constexpr uint8_t CACHE_NEWS = 0;  // the file cache's listener in the news ring
 constexpr uint32_t SLOT_BITS = 5;  // of a token
 static_assert(HANDLE_COUNT <= 1U << SLOT_BITS);
@@ -54,13 +49,11 @@ uint32_t watches_made = 0;
 constinit int spare_watches[HANDLE_COUNT] = {};
 uint8_t spares = 0;
 
-// The signal an inotify descriptor sends when it gets an event; if the program has a
-// handler of its own for it, that is left alone and no file is mapped.
-int watch_signal() { return SIGRTMAX - 1; }
-
-void on_event(int, siginfo_t* info, void*) {
+// An event on the watch `instance`, told by its signal (watch_signals.h); if the program has
+// a handler of its own for that signal, it is left alone and no file is mapped.
+void on_event(int instance) {
     for (FileCache& cache : caches) {
-        if (cache.watch >= 0 && cache.watch == info->si_fd) cache.stale.store(true);
+        if (cache.watch >= 0 && cache.watch == instance) cache.stale.store(true);
     }
 }
 
@@ -83,23 +76,16 @@ bool on_news(uint32_t token, bool lost) {
 bool arm(FileCache& cache) {
     cache.token = (static_cast<uint32_t>(&cache - caches) | (++watches_made << SLOT_BITS)) & NEWS_TOKEN_MASK;
     if (news_ring_ready()) return listen_for_news(cache.watch, CACHE_NEWS, cache.token);
-    return signal_events(cache.watch, watch_signal(), on_event, all_stale);
-}
-
-// Reads the events queued, so that the descriptor is not ready until the next one.
-void drain(int watch) {
-    inotify_event events[16];
-    while (read(watch, events, sizeof events) > 0) {
-    }
+    return signal_events(cache.watch, WatchSignal::file_cache, on_event, all_stale);
 }
 
 // An inotify descriptor, a spare one if there is one, watching the cache's file; false
 // when the host gives none. What a spare heard of its last file is dropped.
 bool watch_file(FileCache& cache) {
-    const int watch = spares > 0 ? spare_watches[--spares] : above_standard(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const int watch = spares > 0 ? spare_watches[--spares] : new_watch_instance();
     if (watch < 0) return false;
-    drain(watch);
-    const int wd = inotify_add_watch(watch, descriptor_path(cache.fd).text, WATCHED);
+    drain_watch(watch);
+    const int wd = watch_file(watch, cache.fd, WatchFor::changes);
     if (wd < 0) {
         spare_watches[spares++] = watch;
         return false;
@@ -113,32 +99,22 @@ bool watch_file(FileCache& cache) {
 // The watch given up, its news first; the descriptor is kept as a spare.
 void unwatch(FileCache& cache) {
     if (cache.armed) stop_news(cache.watch, CACHE_NEWS, cache.token);
-    inotify_rm_watch(cache.watch, cache.wd);
+    unwatch_file(cache.watch, cache.wd);
     spare_watches[spares++] = cache.watch;
     cache.watch = -1;
     cache.wd = -1;
     cache.armed = false;
 }
 
-struct sigaction earlier_bus {};
-
-// A fault on the bytes a copy is reading is a cut under that copy: the copy gives up and
-// says so. Any other fault goes where it went before.
-void on_bus(int signal, siginfo_t* info, void* context) {
-    cut_under_copy(info, context);
-    pass_on(signal, info, context, earlier_bus);
-}
-
 void watch_afresh_in_copy();
 
 // The news of watches needs no handler of ours where the host has the ring; a cut under a
-// copy always does (SIGBUS).
+// copy always does (SIGBUS, mapped_copy.h).
 bool handlers_ours() {
     static bool taken = false;
     if (!taken) {
         set_news_listener(CACHE_NEWS, on_news);
-        taken = pthread_atfork(nullptr, nullptr, watch_afresh_in_copy) == 0 &&
-                take_signal(SIGBUS, on_bus, &earlier_bus);
+        taken = call_in_forked_copies(watch_afresh_in_copy) && guard_mapped_copies();
     }
     return taken;
 }
@@ -149,24 +125,23 @@ bool refresh(FileCache& cache) {
     if (!cache.armed) cache.armed = arm(cache);
     if (!cache.armed) return false;
     cache.stale.store(false);
-    drain(cache.watch);
-    struct stat status {};
-    if (fstat(cache.fd, &status) != 0 || status.st_size >= (off_t{1} << 32)) return false;
-    const auto size = static_cast<uint32_t>(status.st_size);
+    drain_watch(cache.watch);
+    const int64_t host_bytes = host_size(cache.fd);
+    if (host_bytes < 0 || host_bytes >= (int64_t{1} << 32)) return false;
+    const auto size = static_cast<uint32_t>(host_bytes);
     if (size > cache.mapped) {
-        if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
-        void* bytes = mmap(nullptr, size, PROT_READ, MAP_SHARED, cache.fd, 0);
-        cache.bytes = bytes == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(bytes);
-        cache.mapped = bytes == MAP_FAILED ? 0 : size;
-        if (bytes == MAP_FAILED) return false;
+        if (cache.bytes != nullptr) unmap_file(cache.bytes, cache.mapped);
+        cache.bytes = map_file(cache.fd, size);
+        cache.mapped = cache.bytes == nullptr ? 0 : size;
+        if (cache.bytes == nullptr) return false;
     }
     cache.size = size;
     return true;
 }
 
 void unmap(FileCache& cache) {
-    lseek(cache.fd, static_cast<off_t>(cache.position), SEEK_SET);
-    if (cache.bytes != nullptr) munmap(const_cast<uint8_t*>(cache.bytes), cache.mapped);
+    host_seek(cache.fd, cache.position);
+    if (cache.bytes != nullptr) unmap_file(cache.bytes, cache.mapped);
     if (cache.watch >= 0) unwatch(cache);
     cache.bytes = nullptr;
     cache.mapped = 0;
@@ -177,10 +152,10 @@ void unmap(FileCache& cache) {
 // them (the parent's stay open, so the host does not wait), watches anew, and asks the size
 // again before the mapping serves.
 void watch_afresh_in_copy() {
-    while (spares > 0) close(spare_watches[--spares]);
+    while (spares > 0) close_descriptor(spare_watches[--spares]);
     for (FileCache& cache : caches) {
         if (cache.watch < 0) continue;
-        close(cache.watch);
+        close_descriptor(cache.watch);
         cache.watch = -1;
         cache.armed = false;
         cache.stale.store(true);
@@ -190,8 +165,8 @@ void watch_afresh_in_copy() {
 
 bool try_to_map(FileCache& cache) {
     cache.retry_in = RETRY_AFTER;
-    const off_t at = lseek(cache.fd, 0, SEEK_CUR);
-    if (at < 0 || at >= (off_t{1} << 32) || !handlers_ours()) return false;
+    const int64_t at = host_position(cache.fd);
+    if (at < 0 || at >= (int64_t{1} << 32) || !handlers_ours()) return false;
     if (!watch_file(cache)) return false;
     cache.position = static_cast<uint32_t>(at);
     if (!refresh(cache)) {

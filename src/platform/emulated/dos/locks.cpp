@@ -12,10 +12,11 @@
 #include "platform/emulated/dos/locks.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/emulated/dos/dos.h"
+#include "platform/emulated/os/descriptors.h"
+#include "platform/emulated/os/process.h"
+#include "platform/emulated/os/region_locks.h"
 
 namespace rig::emulated::dos {
 
@@ -25,7 +26,7 @@ struct Lock {
     const OpenFile* file;  // null: the entry is free
     uint32_t start;
     uint32_t length;
-    pid_t owner;  // the process that took it
+    int32_t owner;  // the process that took it
 
     uint64_t end() const { return static_cast<uint64_t>(start) + length; }
 };
@@ -34,41 +35,29 @@ constexpr uint16_t LOCK_LIMIT = 64;
 constinit Lock locks[LOCK_LIMIT] = {};
 uint16_t entries_used = 0;  // so that closing a file when nobody locks asks nothing
 
-bool host_lock(const OpenFile& file, short type, const Lock& region) {
-    struct flock host {};
-    host.l_type = type;
-    host.l_whence = SEEK_SET;
-    host.l_start = static_cast<off_t>(region.start);
-    host.l_len = static_cast<off_t>(region.length);
-    return fcntl(file.fd, F_OFD_SETLK, &host) == 0;
+// 0, or the host's error number.
+int host_lock(const OpenFile& file, RegionLock type, const Lock& region) {
+    return lock_region(file.fd, type, region.start, region.length);
 }
 
-// 1 when another holds a lock on some of the region, 0 when nobody does, -1 (errno set)
-// when the host cannot tell.
+// 0 when nobody else holds a lock on some of the region; else the host's error number,
+// EAGAIN when another does.
 int taken_elsewhere(const OpenFile& file, const Lock& region) {
-    struct flock host {};
-    host.l_type = F_WRLCK;
-    host.l_whence = SEEK_SET;
-    host.l_start = static_cast<off_t>(region.start);
-    host.l_len = static_cast<off_t>(region.length);
-    if (fcntl(file.fd, F_OFD_GETLK, &host) != 0) return -1;
-    if (host.l_type == F_UNLCK) return 0;
-    errno = EAGAIN;
-    return 1;
+    const int taken = region_taken(file.fd, region.start, region.length);
+    return taken == 0 ? 0 : taken > 0 ? EAGAIN : -taken;
 }
 
 // The host takes only a read lock through a descriptor open for reading alone. The region
 // must then be free of every other lock, read locks too, before and after it is taken: of two
-// taking it at once, the one that looks last sees the other and gives way. False with the
-// host's errno, EAGAIN when another holds some of it.
-bool exclusive_lock(const OpenFile& file, const Lock& region) {
-    if ((fcntl(file.fd, F_GETFL) & O_ACCMODE) != O_RDONLY) return host_lock(file, F_WRLCK, region);
-    if (taken_elsewhere(file, region) != 0 || !host_lock(file, F_RDLCK, region)) return false;
-    if (taken_elsewhere(file, region) == 0) return true;
-    const int error = errno;
-    host_lock(file, F_UNLCK, region);
-    errno = error;
-    return false;
+// taking it at once, the one that looks last sees the other and gives way. 0, or the host's
+// error number, EAGAIN when another holds some of it.
+int exclusive_lock(const OpenFile& file, const Lock& region) {
+    if (descriptor_access(file.fd) != Access::read) return host_lock(file, RegionLock::exclusive, region);
+    if (const int error = taken_elsewhere(file, region)) return error;
+    if (const int error = host_lock(file, RegionLock::shared, region)) return error;
+    const int error = taken_elsewhere(file, region);
+    if (error != 0) host_lock(file, RegionLock::none, region);
+    return error;
 }
 
 // Another holds some of the region: a lock violation. The host out of room for locks: the
@@ -88,7 +77,7 @@ void lock(Cpu& cpu, const OpenFile& file, const Lock& region) {
         if (held.file == nullptr && free == nullptr) free = &held;
     }
     if (free == nullptr) return cpu.fail(SHARING_BUFFER_EXCEEDED);
-    if (!exclusive_lock(file, region)) return cpu.fail(refusal(errno));
+    if (const int error = exclusive_lock(file, region)) return cpu.fail(refusal(error));
     *free = region;
     ++entries_used;
     cpu.succeed();
@@ -98,7 +87,7 @@ void unlock(Cpu& cpu, const OpenFile& file, const Lock& region) {
     for (Lock& held : locks) {
         if (held.file == &file && held.start == region.start && held.length == region.length &&
             held.owner == region.owner) {
-            host_lock(file, F_UNLCK, held);
+            host_lock(file, RegionLock::none, held);
             held = {};
             --entries_used;
             return cpu.succeed();
@@ -114,7 +103,7 @@ void lock_region(Cpu& cpu) {
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (cpu.al() > 1 || file->is_device()) return cpu.fail(INVALID_FUNCTION);
     const Lock region{file, (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx,
-                      (static_cast<uint32_t>(cpu.regs.si) << 16) | cpu.regs.di, getpid()};
+                      (static_cast<uint32_t>(cpu.regs.si) << 16) | cpu.regs.di, process_id()};
     // The host would take a length of 0 as "to the end of the file"; DOS locks nothing.
     if (region.length == 0) return cpu.succeed();
     if (cpu.al() == 0) return lock(cpu, *file, region);
@@ -125,10 +114,10 @@ void lock_region(Cpu& cpu) {
 // stay with their owner.
 void forget_locks(const OpenFile& file) {
     if (entries_used == 0) return;
-    const pid_t self = getpid();
+    const int32_t self = process_id();
     for (Lock& held : locks) {
         if (held.file != &file) continue;
-        if (held.owner == self) host_lock(file, F_UNLCK, held);  // a borrowed descriptor stays open
+        if (held.owner == self) host_lock(file, RegionLock::none, held);  // a borrowed descriptor stays open
         held = {};
         --entries_used;
     }

@@ -1,19 +1,17 @@
 #include "platform/emulated/dos/sharing.h"
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/file_cache.h"
-#include "platform/emulated/os/watch_signals.h"
 #include "platform/emulated/os/descriptors.h"
+#include "platform/emulated/os/file_watches.h"
+#include "platform/emulated/os/io.h"
+#include "platform/emulated/os/leases.h"
 #include "platform/emulated/os/news_ring.h"
+#include "platform/emulated/os/process.h"
+#include "platform/emulated/os/region_locks.h"
+#include "platform/emulated/os/watch_signals.h"
 
 namespace rig::emulated::dos {
 
@@ -25,15 +23,6 @@ constexpr uint16_t ASKS_BEFORE_WATCH = 8;
 // A watch that could not be had (no /proc, no right to read the file, inotify's limits, the
 // signals another's), or that the host ended, is tried again after as many asks.
 constexpr uint16_t ASKS_AFTER_FAILURE = 256;
-
-// Every opening of the file by anyone, and every closing, which may leave it ours alone.
-constexpr uint32_t WATCHED = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
-
-// The host tells a lease's holder by a signal when an opening comes while it holds one:
-// SIGIO, whose default ends the program, unless the description names another (F_SETSIG,
-// which giving a lease back resets). SIGURG's default is to ignore it, no terminal sends
-// it, and only programs that read out-of-band socket data handle it.
-constexpr int LEASE_SIGNAL = SIGURG;
 
 }  // namespace
 
@@ -58,37 +47,21 @@ std::atomic<int> instance{-1};  // this process's inotify descriptor; -1: none y
 uint32_t instances_made = 0;    // names the instance's news in the ring
 bool copies_heard = false;      // whether a forked copy starts afresh
 
-int lock_signal() { return SIGRTMAX - 2; }
-
 // An event marks its file's watches (all of them when the queue overflowed) due, and a
 // closing lets them try a lease again. A watch the host ended tells nothing more.
-void note(const inotify_event& event) {
-    const bool all = (event.mask & IN_Q_OVERFLOW) != 0;
+void note(const WatchEvent& event) {
     for (LockWatch& watch : watches) {
         int wd = watch.wd.load();
-        if (!all && (wd < 0 || wd != event.wd)) continue;
-        if ((event.mask & IN_IGNORED) != 0) watch.wd.compare_exchange_strong(wd, -1);
-        if ((event.mask & (IN_CLOSE | IN_Q_OVERFLOW)) != 0) watch.closing.store(true);
+        if (!event.overflow && (wd < 0 || wd != event.watch)) continue;
+        if (event.ended) watch.wd.compare_exchange_strong(wd, -1);
+        if (event.closing || event.overflow) watch.closing.store(true);
         watch.due.store(true);
     }
 }
 
 // The instance's queue is emptied, so that the next event is queued apart and tells again
 // (the host folds an event into a like one still queued, and then tells nobody).
-void heard() {
-    const int saved = errno;
-    alignas(inotify_event) char events[16 * sizeof(inotify_event)];
-    ssize_t got = 0;
-    while ((got = read(instance.load(), events, sizeof events)) > 0) {
-        for (ssize_t at = 0; at + ssize_t{sizeof(inotify_event)} <= got;) {
-            inotify_event event;
-            std::memcpy(&event, events + at, sizeof event);
-            note(event);
-            at += ssize_t{sizeof event} + event.len;
-        }
-    }
-    errno = saved;
-}
+void heard() { read_watch_events(instance.load(), note); }
 
 // SIGIO: any event may have been missed.
 void heard_anything() {
@@ -99,12 +72,12 @@ void heard_anything() {
     }
 }
 
-void on_event(int, siginfo_t*, void*) { heard(); }
+void on_event(int) { heard(); }
 
 // Every file is watched anew after `asks`: the instance is gone.
 void forget_instance(uint16_t asks) {
     const int gone = instance.exchange(-1);
-    if (gone >= 0) close(gone);
+    if (gone >= 0) close_descriptor(gone);
     for (LockWatch& watch : watches) {
         watch.wd.store(-1);
         watch.due.store(true);
@@ -127,19 +100,19 @@ bool on_news(uint32_t token, bool lost) {
 // The instance's news by the ring where the host has one, else by the signal.
 bool arm(int fd) {
     if (news_ring_ready()) return listen_for_news(fd, LOCK_NEWS, instances_made);
-    return signal_events(fd, lock_signal(), on_event, heard_anything);
+    return signal_events(fd, WatchSignal::lock_watch, on_event, heard_anything);
 }
 
 bool have_instance() {
     if (instance.load() >= 0) return true;
-    if (!copies_heard) copies_heard = pthread_atfork(nullptr, nullptr, start_afresh_in_copy) == 0;
+    if (!copies_heard) copies_heard = call_in_forked_copies(start_afresh_in_copy);
     if (!copies_heard) return false;
     set_news_listener(LOCK_NEWS, on_news);
-    const int fd = above_standard(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const int fd = new_watch_instance();
     if (fd < 0) return false;
     instances_made = (instances_made + 1) & NEWS_TOKEN_MASK;
     if (!arm(fd)) {
-        close(fd);
+        close_descriptor(fd);
         return false;
     }
     instance.store(fd);
@@ -154,58 +127,36 @@ void drop_watch(LockWatch& watch) {
     for (const LockWatch& other : watches) {
         if (other.wd.load() == wd) return;
     }
-    inotify_rm_watch(instance.load(), wd);
+    unwatch_file(instance.load(), wd);
 }
 
 // The first ask after the watch is in place tries a lease.
 void start_watch(LockWatch& watch, int fd) {
     watch.asks_left = ASKS_AFTER_FAILURE;
-    const int wd = have_instance() ? inotify_add_watch(instance.load(), descriptor_path(fd).text, WATCHED) : -1;
+    const int wd = have_instance() ? watch_file(instance.load(), fd, WatchFor::openings) : -1;
     if (wd < 0) return;
     watch.closing.store(true);
     watch.wd.store(wd);
 }
 
-// Whether nobody else has the file open: the host grants a write lease only while the
-// file's open file descriptions (this process's own included, its mappings not) are this
-// one alone. The lease is given back at once; an opening that comes meanwhile waits that
-// long. The flag goes down before, so that news of an opening after the lease puts it up
-// again. A lease refused for any other reason than another's opening (a file not ours,
-// leases off, a filter) would be refused every time: the watch goes.
+// Whether nobody else has the file open (leases.h). The flag goes down before, so that news
+// of an opening after the lease puts it up again. A lease refused for any other reason than
+// another's opening would be refused every time: the watch goes.
 bool alone(LockWatch& watch, int fd) {
     watch.due.store(false);
-    if (fcntl(fd, F_SETSIG, LEASE_SIGNAL) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 &&
-        fcntl(fd, F_SETLEASE, F_UNLCK) == 0) {
-        return true;
-    }
-    const bool others = errno == EAGAIN;
+    const Lease lease = try_lease(fd);
+    if (lease == Lease::alone) return true;
     watch.due.store(true);
-    if (!others) {
+    if (lease == Lease::refused) {
         watch.leases = false;
         drop_watch(watch);
     }
     return false;
 }
 
-// Another open file description holds a lock on some of the bytes (a length of 0: up to
-// the end of any file). Where the host has no open file description locks (before Linux
-// 3.15, or refused by a filter), the classic query sees every other process's locks, of
-// either kind; where it cannot tell either, nobody can say the bytes are free.
-bool held_by_another(int fd, off_t start, off_t length) {
-    struct flock host {};
-    host.l_type = F_WRLCK;
-    host.l_whence = SEEK_SET;
-    host.l_start = start;
-    host.l_len = length;
-    const struct flock asked = host;
-    if (fcntl(fd, F_OFD_GETLK, &host) == 0) return host.l_type != F_UNLCK;
-    host = asked;
-    return fcntl(fd, F_GETLK, &host) != 0 || host.l_type != F_UNLCK;
-}
-
-off_t position_of(const OpenFile& file) {
+int64_t position_of(const OpenFile& file) {
     uint32_t cached = 0;
-    return file.cache != nullptr && cached_position(*file.cache, cached) ? off_t{cached} : lseek(file.fd, 0, SEEK_CUR);
+    return file.cache != nullptr && cached_position(*file.cache, cached) ? int64_t{cached} : host_position(file.fd);
 }
 
 // A watched file that news of a closing may have left ours alone tries a lease, which
@@ -218,7 +169,7 @@ uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
     if (watch.wd.load() < 0 && watch.leases && --watch.asks_left == 0) start_watch(watch, file.fd);
     if (watch.wd.load() >= 0 && watch.closing.exchange(false) && alone(watch, file.fd)) return 0;
     if (!held_by_another(file.fd, 0, 0)) return 0;
-    const off_t at = position_of(file);
+    const int64_t at = position_of(file);
     return at >= 0 && held_by_another(file.fd, at, count) ? LOCK_VIOLATION : 0;
 }
 

@@ -6,6 +6,19 @@
 
 namespace rig::emulated {
 
+bool descriptor_open(int fd) { return fcntl(fd, F_GETFD) >= 0; }
+
+Access descriptor_access(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return Access::read_write;
+    const int mode = flags & O_ACCMODE;
+    return mode == O_RDONLY ? Access::read : mode == O_WRONLY ? Access::write : Access::read_write;
+}
+
+bool close_descriptor(int fd) { return close(fd) == 0 || errno == EINTR; }
+
+int copy_above_standard(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+
 int above_standard(int fd) {
     if (fd < 0 || fd > 2) return fd;
     const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);

@@ -135,6 +135,17 @@ bool disk_full(HostKind kind, int error) {
     return kind == HostKind::file && (error == ENOSPC || error == EDQUOT);
 }
 
+int64_t host_position(int fd) { return lseek(fd, 0, SEEK_CUR); }
+
+bool host_seek(int fd, int64_t position) { return lseek(fd, static_cast<off_t>(position), SEEK_SET) >= 0; }
+
+int64_t host_size(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 ? status.st_size : -1;
+}
+
+int host_truncate(int fd, int64_t size) { return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
+
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
 bool host_ready(int fd) {

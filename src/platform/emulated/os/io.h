@@ -53,6 +53,18 @@ void note_size_limit();
 // DOS answers it with the count written, 0 when nothing fits, and carry clear.
 bool disk_full(HostKind kind, int error);
 
+// The host position of a file; -1 (errno set) when it has none.
+int64_t host_position(int fd);
+
+// Moves a file's host position to `position`; false (errno set) when the host refuses.
+bool host_seek(int fd, int64_t position);
+
+// A file's size; -1 when the host cannot tell.
+int64_t host_size(int fd);
+
+// Sets a file's size; 0, or the host's error number.
+int host_truncate(int fd, int64_t size);
+
 // True when the descriptor is a terminal.
 bool is_terminal(int fd);
 

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <csignal>
 #include <cstdint>
 #include <pthread.h>
 #include <ucontext.h>
+
+#include "platform/emulated/os/signals.h"
 
 namespace rig::emulated {
 
@@ -81,6 +84,11 @@ bool copy_mapped(void* to, const void* from, size_t count) {
     return true;
 }
 
+namespace {
+
+// A fault on the bytes a copy_mapped of this thread is reading ends that copy, with the
+// signal mask of the moment of the fault; this never returns then. Any other fault returns
+// here, to be passed on.
 void cut_under_copy(const siginfo_t* info, void* context) {
     MappedCopy* const copy = mapped_copy;
     if (copy == nullptr) return;
@@ -89,6 +97,21 @@ void cut_under_copy(const siginfo_t* info, void* context) {
     mapped_copy = nullptr;
     pthread_sigmask(SIG_SETMASK, &static_cast<const ucontext_t*>(context)->uc_sigmask, nullptr);
     siglongjmp(copy->cut, 1);
+}
+
+struct sigaction earlier_bus {};
+
+void on_bus(int signal, siginfo_t* info, void* context) {
+    cut_under_copy(info, context);
+    pass_on(signal, info, context, earlier_bus);
+}
+
+}  // namespace
+
+bool guard_mapped_copies() {
+    static bool taken = false;
+    if (!taken) taken = take_signal(SIGBUS, on_bus, &earlier_bus);
+    return taken;
 }
 
 }  // namespace rig::emulated

@@ -12,4 +12,11 @@ void* host_pages(size_t size, const char* what) {
     return pages;
 }
 
+const uint8_t* map_file(int fd, uint32_t size) {
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    return bytes == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(bytes);
+}
+
+void unmap_file(const uint8_t* bytes, uint32_t size) { munmap(const_cast<uint8_t*>(bytes), size); }
+
 }  // namespace rig::emulated

@@ -4,10 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace rig::emulated {
 
 // `size` bytes of zero host memory, on whole pages, for the rest of the process.
 void* host_pages(size_t size, const char* what);
+
+// A file's first `size` bytes (above 0) mapped for reading, shared with its writers; null when
+// the host refuses. Another process may cut the file under the mapping: copy out of it with
+// copy_mapped (mapped_copy.h).
+const uint8_t* map_file(int fd, uint32_t size);
+
+void unmap_file(const uint8_t* bytes, uint32_t size);
 
 }  // namespace rig::emulated

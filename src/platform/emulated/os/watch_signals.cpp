@@ -1,5 +1,6 @@
 #include "platform/emulated/os/watch_signals.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,14 @@ namespace {
 // The file cache and the lock watches.
 constexpr int WATCHER_LIMIT = 2;
 void (*watchers[WATCHER_LIMIT])() = {};
+void (*event_hearers[WATCHER_LIMIT])(int) = {};
+
+int signal_of(WatchSignal watcher) { return watcher == WatchSignal::file_cache ? SIGRTMAX - 1 : SIGRTMAX - 2; }
+
+template <WatchSignal watcher>
+void on_event(int, siginfo_t* info, void*) {
+    if (void (*hear)(int) = event_hearers[static_cast<int>(watcher)]) hear(info->si_fd);
+}
 
 void on_sigio(int, siginfo_t*, void*) {
     for (void (*anything)() : watchers) {
@@ -43,16 +52,22 @@ bool one_at_a_time(int signal, void (*handler)(int, siginfo_t*, void*)) {
     return sigaction(signal, &ours, nullptr) == 0;
 }
 
-}  // namespace
-
-bool take_watch_signals(int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)()) {
-    return listen(anything) && take_signal(SIGIO, on_sigio, nullptr) && take_signal(signal, on_event, nullptr) &&
-           one_at_a_time(SIGIO, on_sigio) && one_at_a_time(signal, on_event);
+// Takes `signal` for `handler`, and SIGIO for every watcher, each only while nobody else
+// handles it; SIGIO calls `anything` (and every other watcher's).
+bool take_watch_signals(int signal, void (*handler)(int, siginfo_t*, void*), void (*anything)()) {
+    return listen(anything) && take_signal(SIGIO, on_sigio, nullptr) && take_signal(signal, handler, nullptr) &&
+           one_at_a_time(SIGIO, on_sigio) && one_at_a_time(signal, handler);
 }
 
-bool signal_events(int fd, int signal, void (*on_event)(int, siginfo_t*, void*), void (*anything)()) {
-    return take_watch_signals(signal, on_event, anything) && fcntl(fd, F_SETSIG, signal) == 0 &&
-           fcntl(fd, F_SETOWN, getpid()) == 0 && fcntl(fd, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
+}  // namespace
+
+bool signal_events(int instance, WatchSignal watcher, void (*hear)(int instance), void (*anything)()) {
+    event_hearers[static_cast<int>(watcher)] = hear;
+    const auto handler =
+        watcher == WatchSignal::file_cache ? on_event<WatchSignal::file_cache> : on_event<WatchSignal::lock_watch>;
+    const int signal = signal_of(watcher);
+    return take_watch_signals(signal, handler, anything) && fcntl(instance, F_SETSIG, signal) == 0 &&
+           fcntl(instance, F_SETOWN, getpid()) == 0 && fcntl(instance, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
 }
 
 }  // namespace rig::emulated
