@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
-#include <sys/time.h>
 
 #include "platform/emulated/pc/bios.h"
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/configured_residents.h"
+#include "platform/emulated/os/clock.h"
 #include "platform/emulated/os/mappings.h"
 #include "platform/emulated/pc/ram.h"
 #include "platform/emulated/pc/vectors.h"
@@ -84,17 +83,12 @@ void keep_config(const MachineConfig& config) {
 
 }  // namespace
 
-// The host's local time as localtime_r gives it: in the zone TZ named when the C library
-// read it (at its first question, or at the program's tzset).
+// The host's local time (os/clock.h) as the BIOS counts it.
 ClockReading host_clock() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    const time_t now = tv.tv_sec;
-    tm zone{};
-    localtime_r(&now, &zone);
-    const int64_t local = tv.tv_sec + zone.tm_gmtoff;
+    const LocalTime now = local_time();
+    const int64_t local = now.seconds;
     const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-    const auto ms = static_cast<uint64_t>(local - day * 86400) * 1000ull + static_cast<uint64_t>(tv.tv_usec / 1000);
+    const auto ms = static_cast<uint64_t>(local - day * 86400) * 1000ull + now.milliseconds;
     // 1193180 / 65536 ticks a second.
     const auto ticks = static_cast<uint32_t>(ms * 1193180ull / (65536ull * 1000ull));
     return {static_cast<uint32_t>(day), ticks};

@@ -2,41 +2,24 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/emulated/dos/dos.h"
 #include "platform/emulated/dos/os_errors.h"
 #include "platform/emulated/dos/named_devices.h"
 #include "platform/emulated/dos/names.h"
-#include "platform/emulated/os/confinement.h"
+#include "platform/emulated/os/descriptors.h"
+#include "platform/emulated/os/folders.h"
+#include "platform/emulated/os/io.h"
 
 namespace rig::emulated::dos {
 
 namespace {
 
-constexpr int ACCESS_FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+// DOS access 0 (read), 1 (write) or 2 (both).
+Access access_of(uint8_t access) { return static_cast<Access>(access); }
 
 // Looks in the folder for an entry named like `name` in another case; takes `folder_fd`.
-bool match_in(int folder_fd, char* name) {
-    DIR* folder = fdopendir(folder_fd);
-    if (folder == nullptr) {
-        close(folder_fd);
-        return false;
-    }
-    bool found = false;
-    while (const dirent* entry = readdir(folder)) {
-        if (same_name(entry->d_name, name)) {
-            std::strcpy(name, entry->d_name);  // same_name: the same length
-            found = true;
-            break;
-        }
-    }
-    closedir(folder);
-    return found;
-}
+bool match_in(int folder_fd, char* name) { return find_entry(folder_fd, name, same_name); }
 
 // DOS names match whatever their case: each component that does not exist as written is
 // replaced by an entry that matches it, up to the first that matches nothing. True when
@@ -52,11 +35,11 @@ bool fold_case(HostPath& host) {
         char name[HOST_PATH_SIZE];
         std::memcpy(name, host.text + start, end - start);
         name[end - start] = '\0';
-        const int folder_fd = open_below_root(folder, O_RDONLY | O_DIRECTORY, 0);
+        const int folder_fd = open_folder(folder);
         if (folder_fd < 0) return changed;
-        struct stat status {};
-        if (fstatat(folder_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            close(folder_fd);
+        EntryStatus status;
+        if (entry_status(folder_fd, name, status)) {
+            close_descriptor(folder_fd);
         } else if (match_in(folder_fd, name)) {
             std::memcpy(host.text + start, name, end - start);
             changed = true;
@@ -72,9 +55,9 @@ bool fold_case(HostPath& host) {
 uint16_t missing_code(const HostPath& host) {
     char folder[HOST_PATH_SIZE];
     parent_of(host, folder);
-    const int folder_fd = open_below_root(folder, O_PATH | O_DIRECTORY, 0);
+    const int folder_fd = name_folder(folder);
     if (folder_fd < 0) return PATH_NOT_FOUND;
-    close(folder_fd);
+    close_descriptor(folder_fd);
     return FILE_NOT_FOUND;
 }
 
@@ -95,43 +78,44 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
     HostPath host;
     if (const uint16_t code = host_path_of(dos_path, host)) return fail(code, error);
     if (const Device device = device_of(host); device != Device::none) {
-        const int fd = open_device(device, ACCESS_FLAGS[access]);
+        const int fd = open_device(device, access_of(access));
         return fd >= 0 ? fd : fail(open_error_code(errno), error);
     }
     // Opening never waits: a FIFO is a character device, there whether or not its other end is.
-    const int flags = (creation == Creation::create ? O_RDWR : ACCESS_FLAGS[access]) | O_NONBLOCK;
-    int fd = open_below_root(host.text, flags, 0);
+    const Access opening = creation == Creation::create ? Access::read_write : access_of(access);
+    int fd = open_existing(host.text, opening);
     int cause = errno;
     if (fd < 0 && cause == ENOENT && fold_case(host)) {
-        fd = open_below_root(host.text, flags, 0);
+        fd = open_existing(host.text, opening);
         cause = errno;
     }
     if (fd < 0 && cause == ENXIO && access == 1) {  // a FIFO that nobody reads yet
-        fd = open_below_root(host.text, O_RDWR | O_NONBLOCK, 0);
+        fd = open_existing(host.text, Access::read_write);
         cause = errno;
     }
     bool created = false;
     if (fd < 0 && cause == ENOENT && creation == Creation::create) {
-        fd = open_below_root(host.text, O_RDWR | O_CREAT | O_EXCL, read_only ? 0444 : 0666);
+        fd = create_new(host.text, read_only);
         cause = errno;
         created = fd >= 0;
     }
     if (fd < 0) return fail(cause == ENOENT ? missing_code(host) : open_error_code(cause), error);
-    struct stat status {};
-    fstat(fd, &status);
+    EntryStatus status;
+    status_of(fd, status);
     // A FIFO stays non-blocking: reads and writes wait for it with poll, as for any device.
-    if (!S_ISFIFO(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const bool regular = S_ISREG(status.st_mode);
+    if (status.kind != EntryKind::fifo) make_blocking(fd);
+    const bool regular = status.kind == EntryKind::regular;
     // A folder is no file to DOS; a file without write permission has the read-only attribute.
-    const bool read_only_now = regular && !created && (status.st_mode & S_IWUSR) == 0;
-    if (S_ISDIR(status.st_mode) || (access != 0 && read_only_now)) {
-        close(fd);
+    const bool read_only_now = regular && !created && !status.owner_writes;
+    if (status.kind == EntryKind::folder || (access != 0 && read_only_now)) {
+        close_descriptor(fd);
         return fail(ACCESS_DENIED, error);
     }
-    if (creation == Creation::create && !created && regular && ftruncate(fd, 0) != 0) {
-        const int truncation = errno;
-        close(fd);
-        return fail(open_error_code(truncation), error);
+    if (creation == Creation::create && !created && regular) {
+        if (const int truncation = host_truncate(fd, 0)) {
+            close_descriptor(fd);
+            return fail(open_error_code(truncation), error);
+        }
     }
     return fd;
 }
@@ -145,19 +129,19 @@ uint16_t delete_dos_file(FarPtr path) {
     fold_case(host);
     char folder[HOST_PATH_SIZE];
     parent_of(host, folder);
-    const int folder_fd = open_below_root(folder, O_PATH | O_DIRECTORY, 0);
+    const int folder_fd = name_folder(folder);
     if (folder_fd < 0) return errno == ENOENT || errno == ENOTDIR ? PATH_NOT_FOUND : open_error_code(errno);
     const char* name = host.text + host.final_start;
-    struct stat status {};
+    EntryStatus status;
     uint16_t code = 0;
-    if (fstatat(folder_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!entry_status(folder_fd, name, status)) {
         code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
-    } else if (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)) {
+    } else if (status.kind == EntryKind::folder || (status.kind == EntryKind::regular && !status.owner_writes)) {
         code = ACCESS_DENIED;
-    } else if (unlinkat(folder_fd, name, 0) != 0) {
+    } else if (!remove_entry(folder_fd, name)) {
         code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
     }
-    close(folder_fd);
+    close_descriptor(folder_fd);
     return code;
 }
 

@@ -2,9 +2,6 @@
 // 40h write, 41h delete, 42h seek, 45h duplicate, 46h force duplicate.
 #include <bit>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/emulated/os/descriptors.h"
 #include "platform/emulated/dos/dos.h"
@@ -85,7 +82,7 @@ bool release(OpenFile& file) {
     forget_locks(file);
     end_lock_watch(file);
     if (file.cache != nullptr) drop_cache(*file.cache);
-    const bool closed = file.borrowed || close(file.fd) == 0 || errno == EINTR;
+    const bool closed = file.borrowed || close_descriptor(file.fd);
     file = OpenFile{};
     return closed;
 }
@@ -124,9 +121,9 @@ OpenFile& take_open_file(int handle, int fd, bool borrowed) {
 void learn(OpenFile& file) {
     HostKind kind = HostKind::file;
     const bool open = host_kind(file.fd, kind);
-    const int access = open ? fcntl(file.fd, F_GETFL) & O_ACCMODE : O_RDWR;
+    const Access access = open ? descriptor_access(file.fd) : Access::read_write;
     if (open && kind == HostKind::file) note_size_limit();
-    describe(file, access != O_WRONLY, access != O_RDONLY, kind);
+    describe(file, access != Access::write, access != Access::read, kind);
 }
 
 void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
@@ -152,8 +149,9 @@ void succeed_with(Cpu& cpu, uint16_t ax) {
 
 // DOS's write of 0 bytes to a file sets its size to the position.
 void cut_at_position(Cpu& cpu, const OpenFile& file) {
-    const off_t at = lseek(file.fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(file.fd, at) != 0) return cpu.fail(write_error_code(errno, file.fd));
+    const int64_t at = host_position(file.fd);
+    if (at < 0) return cpu.fail(write_error_code(errno, file.fd));
+    if (const int error = host_truncate(file.fd, at)) return cpu.fail(write_error_code(error, file.fd));
     succeed_with(cpu, 0);
 }
 
@@ -178,20 +176,16 @@ void read_file(Cpu& cpu, const OpenFile& file) {
 // DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB. From
 // a host position past that (a read or write went beyond, or the file is larger), the move
 // is signed and must land within 32 bits; else it is a seek error and the file stays put.
-off_t end_of(const OpenFile& file) {
-    struct stat status {};
-    return fstat(file.fd, &status) == 0 ? status.st_size : -1;
-}
 
 // A move that the file's cache does not serve.
 void seek_on_host(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
-    const off_t base = mode == 0 ? 0 : mode == 1 ? lseek(file.fd, 0, SEEK_CUR) : end_of(file);
+    const int64_t base = mode == 0 ? 0 : mode == 1 ? host_position(file.fd) : host_size(file.fd);
     if (base < 0) return cpu.fail(INVALID_HANDLE);
-    constexpr off_t DOS_LIMIT = 0xFFFFFFFF;
-    const off_t beyond = base + static_cast<int32_t>(offset);
+    constexpr int64_t DOS_LIMIT = 0xFFFFFFFF;
+    const int64_t beyond = base + static_cast<int32_t>(offset);
     if (base > DOS_LIMIT && (beyond < 0 || beyond > DOS_LIMIT)) return cpu.fail(SEEK_ERROR);
     const uint32_t position = static_cast<uint32_t>(base) + offset;
-    if (lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) return cpu.fail(INVALID_HANDLE);
+    if (!host_seek(file.fd, position)) return cpu.fail(INVALID_HANDLE);
     cpu.regs.dx = static_cast<uint16_t>(position >> 16);
     succeed_with(cpu, static_cast<uint16_t>(position));
 }
@@ -229,7 +223,7 @@ void reset_handles(const MachineConfig& config) {
     confine_below(config.drive_root);
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
-        if (fd < 0 || fcntl(fd, F_GETFD) < 0) continue;
+        if (fd < 0 || !descriptor_open(fd)) continue;
         take_open_file(h, fd, true).deferred = true;
     }
 }

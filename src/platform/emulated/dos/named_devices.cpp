@@ -2,12 +2,10 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/emulated/dos/names.h"
 #include "platform/emulated/machine.h"
+#include "platform/emulated/os/device_files.h"
 
 namespace rig::emulated::dos {
 
@@ -25,18 +23,10 @@ constexpr DeviceName DEVICES[] = {
 };
 
 // The console without a terminal: a copy of what handle 0 (for reading) or 1 stands for.
-int console_without_terminal(int access_flags) {
-    const int standard = machine_config().standard_fds[access_flags == O_RDONLY ? 0 : 1];
-    const int fd = standard >= 0 ? fcntl(standard, F_DUPFD_CLOEXEC, 3) : -1;
-    return fd >= 0 ? fd : open("/dev/null", access_flags | O_CLOEXEC);
-}
-
-// A device that is not there: one end of a connection whose other end is gone.
-int absent_device() {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
-    close(ends[1]);
-    return ends[0];
+int console_without_terminal(Access access) {
+    const int standard = machine_config().standard_fds[access == Access::read ? 0 : 1];
+    const int fd = standard >= 0 ? copy_above_standard(standard) : -1;
+    return fd >= 0 ? fd : open_null(access);
 }
 
 }  // namespace
@@ -53,15 +43,15 @@ Device device_named(const char* name) {
     return Device::none;
 }
 
-int open_device(Device device, int access_flags) {
+int open_device(Device device, Access access) {
     switch (device) {
         case Device::none: break;
-        case Device::null: return open("/dev/null", access_flags | O_CLOEXEC);
+        case Device::null: return open_null(access);
         case Device::console: {
-            const int fd = open("/dev/tty", access_flags | O_CLOEXEC | O_NOCTTY);
-            return fd >= 0 ? fd : console_without_terminal(access_flags);
+            const int fd = open_terminal(access);
+            return fd >= 0 ? fd : console_without_terminal(access);
         }
-        case Device::absent: return absent_device();
+        case Device::absent: return open_absent();
     }
     errno = ENODEV;
     return -1;

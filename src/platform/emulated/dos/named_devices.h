@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/emulated/os/descriptors.h"
+
 namespace rig::emulated::dos {
 
 enum class Device : uint8_t {
@@ -16,8 +18,7 @@ enum class Device : uint8_t {
 // The device that `name`, a name as DOS keeps it ("NUL", "con.txt"), stands for.
 Device device_named(const char* name);
 
-// A host descriptor for the device, opened with the host's access flags (O_RDONLY, O_WRONLY
-// or O_RDWR); -1 with errno set.
-int open_device(Device device, int access_flags);
+// A host descriptor for the device, opened with `access`; -1 with errno set.
+int open_device(Device device, Access access);
 
 }  // namespace rig::emulated::dos

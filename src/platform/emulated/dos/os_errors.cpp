@@ -1,9 +1,9 @@
 #include "platform/emulated/dos/os_errors.h"
 
 #include <cerrno>
-#include <fcntl.h>
 
 #include "platform/emulated/dos/dos.h"
+#include "platform/emulated/os/descriptors.h"
 
 namespace rig::emulated::dos {
 
@@ -11,7 +11,7 @@ namespace {
 
 // A descriptor that is not (or no longer) open is an invalid handle; one open in the other
 // direction only is access denied, as DOS answers for a handle opened for reading alone.
-uint16_t bad_descriptor_code(int fd) { return fcntl(fd, F_GETFL) < 0 ? INVALID_HANDLE : ACCESS_DENIED; }
+uint16_t bad_descriptor_code(int fd) { return descriptor_open(fd) ? ACCESS_DENIED : INVALID_HANDLE; }
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 
 #include <climits>
 #include <cstring>
-#include <unistd.h>
+
+#include "platform/emulated/os/process.h"
 
 namespace rig::emulated {
 
@@ -66,9 +67,8 @@ void dos_program_path(char* out, size_t size, const char* path, size_t length) {
 
 void host_program_path(char* out, size_t size) {
     char host[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", host, sizeof host);
-    // A path that fills the buffer may have been cut, its name lost: none is shown then.
-    const size_t length = n > 0 && static_cast<size_t>(n) < sizeof host ? static_cast<size_t>(n) : 0;
+    // A path the host does not tell whole may have been cut, its name lost: none is shown then.
+    const size_t length = own_program_path(host, sizeof host);
     dos_program_path(out, size, host, length);
 }
 

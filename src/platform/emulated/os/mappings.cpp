@@ -1,6 +1,7 @@
 #include "platform/emulated/os/mappings.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/emulated/os/fatal.h"
 
@@ -11,6 +12,13 @@ void* host_pages(size_t size, const char* what) {
     if (pages == MAP_FAILED) host_refused(what);
     return pages;
 }
+
+size_t host_page_size() {
+    const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 && (page & (page - 1)) == 0 ? static_cast<size_t>(page) : 0;
+}
+
+bool drop_host_pages(void* at, size_t size) { return madvise(at, size, MADV_DONTNEED) == 0; }
 
 const uint8_t* map_file(int fd, uint32_t size) {
     void* bytes = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);

@@ -11,6 +11,13 @@ namespace rig::emulated {
 // `size` bytes of zero host memory, on whole pages, for the rest of the process.
 void* host_pages(size_t size, const char* what);
 
+// The host's page size; 0 when it tells none that is a power of two.
+size_t host_page_size();
+
+// The whole host pages of [at, at + size) dropped, which makes them zero without touching
+// them; false when the host refuses.
+bool drop_host_pages(void* at, size_t size);
+
 // A file's first `size` bytes (above 0) mapped for reading, shared with its writers; null when
 // the host refuses. Another process may cut the file under the mapping: copy out of it with
 // copy_mapped (mapped_copy.h).

@@ -1,8 +1,6 @@
 #include "platform/emulated/pc/ram.h"
 
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "platform/emulated/os/mappings.h"
 #include "platform/emulated/os/mapped_copy.h"
@@ -70,7 +68,7 @@ void clear_bytes(uint8_t* at, uint32_t size, uintptr_t page) {
         std::memset(at, 0, size);
         return;
     }
-    if (madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) fatal("cannot clear the PC's memory");
+    if (!drop_host_pages(reinterpret_cast<void*>(first), last - first)) fatal("cannot clear the PC's memory");
     std::memset(at, 0, first - start);
     std::memset(reinterpret_cast<void*>(last), 0, start + size - last);
 }
@@ -81,9 +79,9 @@ namespace {
 void drop_pages(void* at, uint32_t size) { clear_bytes(static_cast<uint8_t*>(at), size, host_page); }
 
 void map_memory() {
-    const long page = sysconf(_SC_PAGESIZE);
-    if (page <= 0 || (page & (page - 1)) != 0) fatal("the host tells no page size");
-    host_page = static_cast<uintptr_t>(page);
+    const size_t page = host_page_size();
+    if (page == 0) fatal("the host tells no page size");
+    host_page = page;
     if (reinterpret_cast<uintptr_t>(window()) % PAGE != 0) fatal("the near-data window does not start on 4 KiB");
     memory = static_cast<uint8_t*>(host_pages(MAPPING_SIZE, "no host memory for the PC's 1 MiB"));
     // The near data with values as it is now (before any program changed it), kept for loads

@@ -1,0 +1,32 @@
+#include "platform/emulated/os/device_files.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace rig::emulated {
+
+namespace {
+
+constexpr int ACCESS_FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
+
+// Named, so that they stay host data (see descriptors.cpp).
+constexpr char NULL_DEVICE[] = "/dev/null";
+constexpr char TERMINAL[] = "/dev/tty";
+
+int flags_of(Access access) { return ACCESS_FLAGS[static_cast<int>(access)] | O_CLOEXEC; }
+
+}  // namespace
+
+int open_null(Access access) { return open(NULL_DEVICE, flags_of(access)); }
+
+int open_terminal(Access access) { return open(TERMINAL, flags_of(access) | O_NOCTTY); }
+
+int open_absent() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    close(ends[1]);
+    return ends[0];
+}
+
+}  // namespace rig::emulated

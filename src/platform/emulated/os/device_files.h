@@ -1,0 +1,16 @@
+// The host's devices that stand for DOS's named ones: /dev/null, the terminal, and a device
+// that is not there.
+#pragma once
+
+#include "platform/emulated/os/descriptors.h"
+
+namespace rig::emulated {
+
+// Each a new descriptor, close-on-exec, or -1 with errno set.
+int open_null(Access access);
+// The process's controlling terminal, never made one.
+int open_terminal(Access access);
+// One end of a connection whose other end is gone.
+int open_absent();
+
+}  // namespace rig::emulated
