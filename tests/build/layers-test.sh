@@ -96,6 +96,31 @@ for file in $list; do
     done <"${TMPDIR:-/tmp}/layers.$$"
 done
 rm -f "${TMPDIR:-/tmp}/layers.$$"
+# Every signal librig takes, names or holds lies in os/, and librig(3) (LAYERS_MAN: another
+# page) names each of them:
+# the signals in code (not in comments) of src/, as SIGNAME or SIGRTMAX - N.
+man=${LAYERS_MAN:-$src/../docs/librig.3.in}
+signals_in() {  # signals_in FILE...: each signal named in code, one a line
+    sed 's|//.*||' "$@" | grep -oE '\bSIG[A-Z]+\b( - [0-9]+)?' | grep -vE '^SIG_|^SIGRTMIN$' | sed 's/ - /-/' | sort -u
+}
+for file in $list; do
+    case $file in platform/emulated/os/*) continue ;; esac
+    for signal in $(signals_in "$file"); do
+        echo "layers-test: $file: $signal: a signal outside src/platform/emulated/os/" >&2
+        failed=1
+    done
+done
+os_files=$(echo "$list" | grep '^platform/emulated/os/')
+if [ -n "$os_files" ]; then
+    for signal in $(signals_in $os_files); do
+        [ "$signal" = SIGRTMAX ] && continue
+        named=$(printf '%s' "$signal" | sed 's/-/\\-/')  # as the page writes it: SIGRTMAX\-1
+        if ! grep -qF -- "$named" "$man" 2>/dev/null; then
+            echo "layers-test: $signal: taken in src/platform/emulated/os/ but not named in $(basename "$man")" >&2
+            failed=1
+        fi
+    done
+fi
 [ "$failed" = 0 ] && echo "layers-test: $(echo "$list" | wc -l) files, every include in its direction"
 [ "$failed" = 0 ] && [ -z "$planted" ] || exit "$failed"
 
@@ -144,4 +169,17 @@ refused platform/platform.h '"platform/emulated/pc/ram.h"'
 refused dos/handles.h '"platform/emulated/dos/dos.h"'
 refused dos/handles.h '<unistd.h>'
 refused platform/emulated/memory_map.h '"platform/emulated/pc/ram.h"'
-echo "layers-test: each planted include against the direction refused"
+# A signal outside os/, and one in os/ that the page does not name, are refused too.
+fresh
+printf 'int ours = SIGBUS;\n' >>"$work/src/platform/emulated/dos/dos.h"
+"$self" "$work/src" >/dev/null 2>"$work/err" && { echo "layers-test: SIGBUS in dos/ passed" >&2; exit 1; }
+grep -qF "platform/emulated/dos/dos.h: SIGBUS: a signal outside" "$work/err" || { cat "$work/err" >&2; exit 1; }
+fresh
+printf 'int ours = SIGRTMAX - 3; // SIGUSR1 in a comment\n' >>"$work/src/platform/emulated/os/io.h"
+printf '.B SIGRTMAX\\-2\n' >"$work/page"
+LAYERS_MAN=$work/page "$self" "$work/src" >/dev/null 2>"$work/err" && { echo "layers-test: an unnamed signal passed" >&2; exit 1; }
+grep -qF "SIGRTMAX-3: taken in src/platform/emulated/os/ but not named" "$work/err" && ! grep -q SIGUSR1 "$work/err" ||
+    { cat "$work/err" >&2; exit 1; }
+printf '.B SIGRTMAX\\-3\n' >"$work/page"
+LAYERS_MAN=$work/page "$self" "$work/src" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+echo "layers-test: each planted include and signal against the direction refused"
