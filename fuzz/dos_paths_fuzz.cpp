@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using rig::emulated::Confinement;
+using rig::os::Confinement;
 
 // Of a length no file on the drive has, so that a handle to it shows even when write-only.
 constexpr std::string_view SECRET = "the file outside";
@@ -89,7 +89,7 @@ struct Outcome {
 
 Outcome open_with(Confinement confinement, const std::string& path, uint8_t access) {
     using namespace rig::test;
-    rig::emulated::set_confinement(confinement);
+    rig::os::set_confinement(confinement);
     const Reply reply = dos_open(path, access);
     if (reply.carry) return {true, reply.ax(), 0, {}};
     const uint16_t handle = reply.ax();

@@ -253,7 +253,7 @@ class CachedFileNews : public CachedFile, public testing::WithParamInterface<Pro
 
 TEST_P(CachedFileNews, ReachesReadsWhateverTheProgramDoesWithSignals) {
     if (!news_by_ring_here()) GTEST_SKIP() << "the news comes by signals, which the program takes";
-    ASSERT_TRUE(emulated::news_ring_ready()) << "the host has a ring with multishot polls; DOS did not take it";
+    ASSERT_TRUE(os::news_ring_ready()) << "the host has a ring with multishot polls; DOS did not take it";
     const std::string path = machine_.host_path("DATA.TXT");
     const ProgramTakesSignals taken(GetParam());
     in_another_process([&] {
@@ -284,7 +284,7 @@ int heard_without_a_ring(int error) {
     const uint16_t handle = dos_open("DATA.TXT", 0).ax();
     std::string bytes;
     if (dos_read_bytes(handle, 2, bytes).carry || bytes != "01") return 1;  // the first read maps the file
-    if (emulated::news_ring_ready()) return 2;
+    if (os::news_ring_ready()) return 2;
     const pid_t writer = fork();
     if (writer == 0) {
         std::ofstream(path, std::ios::binary | std::ios::app) << "AB";
@@ -515,7 +515,7 @@ int news_without_multishot(OnePoll how, const std::string& data, const std::stri
     const int listener = listen_to(SYS_io_uring_enter);
     if (listener < 0) return 77;
     std::thread(answer_enters, listener, how).detach();
-    if (emulated::news_ring_ready()) return 1;
+    if (os::news_ring_ready()) return 1;
     std::ofstream(data, std::ios::binary) << "0123456789";
     std::ofstream(shared, std::ios::binary) << "0123456789";
     const uint16_t cached = dos_open("DATA.TXT", 0).ax();
@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(News, RingPollsOnce, testing::ValuesIn(one_poll_cases),
 // steps run in a copy whose news comes by signals, every real-time signal held: 0 when
 // all went as they should, else the step that did not.
 int cut_under_a_copy() {
-    emulated::refuse_news_ring();
+    os::refuse_news_ring();
     TestMachine machine;
     const std::string path = machine.host_path("PAGES.TXT");
     std::string text(3 * 4096, '\0');

@@ -298,10 +298,10 @@ TEST_P(LongLinkTest, WalkKeepsToItsBuffer) {
     const std::string path = std::string("LONG") + c.rest;
     EXPECT_EXIT(
         {
-            emulated::set_confinement(emulated::Confinement::walk);
-            emulated::confine_below(root.c_str());
+            os::set_confinement(os::Confinement::walk);
+            os::confine_below(root.c_str());
             errno = 0;
-            const int fd = emulated::open_below_root(path.c_str(), O_RDONLY, 0);
+            const int fd = os::open_below_root(path.c_str(), O_RDONLY, 0);
             exit_child(fd >= 0 ? 0 : errno);
         },
         testing::ExitedWithCode(c.error), "");
@@ -326,8 +326,8 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
         if (refuse(SYS_openat2, GetParam().error) != 0) exit_child(77);
         const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
         if (probe >= 0 || errno != GetParam().error) exit_child(78);
-        emulated::set_confinement(emulated::Confinement::automatic);
-        emulated::confine_below(root.c_str());
+        os::set_confinement(os::Confinement::automatic);
+        os::confine_below(root.c_str());
         struct Expect {
             const char* path;
             uint16_t code;
@@ -413,8 +413,8 @@ TEST_P(TransientOpenat2Test, AsksAgain) {
         const int listener = listen_to(SYS_openat2);
         if (listener < 0) exit_child(77);
         std::thread(answer_openat2, listener, c.error).detach();
-        emulated::set_confinement(emulated::Confinement::automatic);
-        emulated::confine_below(root.c_str());
+        os::set_confinement(os::Confinement::automatic);
+        os::confine_below(root.c_str());
         // The calls that meet the errors and one more, `others` calls that follow besides; or,
         // where every call meets the error, more than those.
         const auto asked_again = [&c](int calls, int others) {
@@ -846,7 +846,7 @@ TEST(HandleTable, FullDiskGivesShortCounts) {
             mount("tmpfs", root.c_str(), "tmpfs", 0, "size=16k") != 0) {
             exit_child(77);
         }
-        emulated::confine_below(root.c_str());
+        os::confine_below(root.c_str());
         const uint16_t file = dos_create("FULL.DAT").ax();
         const uint16_t far_segment = 0x5000;
         uint32_t total = 0;

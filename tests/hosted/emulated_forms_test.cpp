@@ -56,8 +56,8 @@ struct WriteForms {
 };
 
 constexpr WriteForms write_forms[] = {
-    {"chosen", emulated::write_directly},
-    {"portable", emulated::portable::write_directly},
+    {"chosen", os::write_directly},
+    {"portable", os::portable::write_directly},
 };
 
 // Where the write goes, and what comes of it: `taken` bytes, or a negative number when the

@@ -561,7 +561,7 @@ class LockNews : public LockTest, public testing::WithParamInterface<ProgramSign
 
 TEST_P(LockNews, KeepsTransfersOutWhateverTheProgramDoesWithSignals) {
     if (!news_by_ring_here()) GTEST_SKIP() << "the news comes by signals, which the program takes";
-    ASSERT_TRUE(emulated::news_ring_ready()) << "the host has a ring with multishot polls; DOS did not take it";
+    ASSERT_TRUE(os::news_ring_ready()) << "the host has a ring with multishot polls; DOS did not take it";
     const uint16_t mine = open_shared(2);
     std::string bytes;
     for (int i = 0; i < 32; ++i) {

@@ -76,13 +76,13 @@ TEST_P(TakeSignal, TakesOnlyWhatItMay) {
     ASSERT_EQ(sigaction(SIGNAL, nullptr, &saved), 0);
     const struct sigaction before = action_for(c.before);
     if (c.before == Before::ours) {
-        ASSERT_TRUE(emulated::take_signal(SIGNAL, ours, nullptr));
+        ASSERT_TRUE(os::take_signal(SIGNAL, ours, nullptr));
     } else {
         ASSERT_EQ(sigaction(SIGNAL, &before, nullptr), 0);
     }
     // Already ours: the earlier kept from the first taking must not become ours.
     struct sigaction earlier = action_for(Before::theirs_plain);
-    EXPECT_EQ(emulated::take_signal(SIGNAL, ours, c.keep_earlier ? &earlier : nullptr), c.taken);
+    EXPECT_EQ(os::take_signal(SIGNAL, ours, c.keep_earlier ? &earlier : nullptr), c.taken);
     struct sigaction now {};
     ASSERT_EQ(sigaction(SIGNAL, nullptr, &now), 0);
     if (c.ours_after) {
@@ -181,7 +181,7 @@ bool waiting_in_write(pid_t thread, int fd) {
 
 void write_with_sigpipe_held(const HeldPipeCase& c) {
     using namespace std::chrono_literals;
-    emulated::hold_sigpipe_for_pipes();
+    os::hold_sigpipe_for_pipes();
     std::signal(SIGPIPE, SIG_DFL);
     const int own = own_signal(c.own);
     struct sigaction counting {};

@@ -52,7 +52,7 @@ private:
 // Only the ring hears past a program that took the signals; where the news comes by
 // signals, such a program misses it, as it always did. Whether this run's news must come
 // by the ring is asked of the host, not of DOS: the host has one and the run did not
-// refuse it. DOS must then have taken it (emulated::news_ring_ready()).
+// refuse it. DOS must then have taken it (os::news_ring_ready()).
 inline bool news_by_ring_here() { return !run_refuses_news_ring() && host_has_news_ring(); }
 
 }  // namespace rig::test

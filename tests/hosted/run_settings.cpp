@@ -23,9 +23,9 @@ bool setting_is(const char* name, const char* value) {
 }
 
 const bool applied = [] {
-    if (setting_is("RIG_TEST_PATHS", "walk")) rig::emulated::set_confinement(rig::emulated::Confinement::walk);
-    if (setting_is("RIG_TEST_PIPES", "hold")) rig::emulated::hold_sigpipe_for_pipes();
-    if (setting_is("RIG_TEST_NEWS", "signals")) rig::emulated::refuse_news_ring();
+    if (setting_is("RIG_TEST_PATHS", "walk")) rig::os::set_confinement(rig::os::Confinement::walk);
+    if (setting_is("RIG_TEST_PIPES", "hold")) rig::os::hold_sigpipe_for_pipes();
+    if (setting_is("RIG_TEST_NEWS", "signals")) rig::os::refuse_news_ring();
     return true;
 }();
 

@@ -71,11 +71,11 @@ const char* const* keep_environment(const char* const* texts) {
 }
 
 void keep_config(const MachineConfig& config) {
-    if (kept == nullptr) kept = static_cast<Kept*>(host_pages(sizeof(Kept), "no host memory for the machine's configuration"));
+    if (kept == nullptr) kept = static_cast<Kept*>(os::host_pages(sizeof(Kept), "no host memory for the machine's configuration"));
     KeptNames& names = kept->names;
     kept_config = config;
     kept_config.machine_name = keep_text(names.machine_name, MACHINE_NAME_SIZE, config.machine_name);
-    if (config.drive_root != nullptr && std::strlen(config.drive_root) >= PATH_MAX) fatal("a drive root path too long");
+    if (config.drive_root != nullptr && std::strlen(config.drive_root) >= PATH_MAX) os::fatal("a drive root path too long");
     kept_config.drive_root = keep_text(names.drive_root, PATH_MAX, config.drive_root);
     kept_config.program_path = keep_text(names.program_path, PROGRAM_PATH_SIZE, config.program_path);
     kept_config.environment = keep_environment(config.environment);
@@ -85,7 +85,7 @@ void keep_config(const MachineConfig& config) {
 
 // The host's local time (os/clock.h) as the BIOS counts it.
 ClockReading host_clock() {
-    const LocalTime now = local_time();
+    const os::LocalTime now = os::local_time();
     const int64_t local = now.seconds;
     const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const auto ms = static_cast<uint64_t>(local - day * 86400) * 1000ull + now.milliseconds;

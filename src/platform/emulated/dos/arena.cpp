@@ -108,7 +108,7 @@ uint16_t allocate_largest(uint16_t owner, uint16_t& paragraphs) {
         if (m.free() && (best.segment == 0 || m.size() > best.size())) best = m;
         if (m.last()) break;
     }
-    if (best.segment == 0) fatal("no free memory for a new process");
+    if (best.segment == 0) os::fatal("no free memory for a new process");
     best.write(best.kind(), owner, best.size());
     paragraphs = best.size();
     current_owner = owner;

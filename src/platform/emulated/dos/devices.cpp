@@ -31,7 +31,7 @@ struct ReadRoom {
 ReadRoom* read_room = nullptr;
 
 ReadRoom& room() {
-    if (read_room == nullptr) read_room = static_cast<ReadRoom*>(host_pages(sizeof(ReadRoom), "no host memory for reading a device"));
+    if (read_room == nullptr) read_room = static_cast<ReadRoom*>(os::host_pages(sizeof(ReadRoom), "no host memory for reading a device"));
     return *read_room;
 }
 
@@ -48,7 +48,7 @@ uint32_t slot(uint32_t position) { return position % DEVICE_KEPT_BYTES; }
 void keep(DeviceInput& d, const uint8_t* from, uint32_t count) {
     if (d.bytes == nullptr) {
         uint8_t*& bytes = kept_bytes[&d - inputs];
-        bytes = static_cast<uint8_t*>(host_pages(DEVICE_KEPT_BYTES, "no host memory for a device's bytes"));
+        bytes = static_cast<uint8_t*>(os::host_pages(DEVICE_KEPT_BYTES, "no host memory for a device's bytes"));
         d.bytes = bytes;
     }
     const uint32_t first = slot(d.taken);
@@ -69,7 +69,7 @@ void give(const DeviceInput& d, uint32_t position, FarPtr into, uint16_t count) 
 }
 
 bool terminal_behind(const OpenFile& file, DeviceInput& d) {
-    if (d.terminal < 0) d.terminal = is_terminal(file.fd) ? 1 : 0;
+    if (d.terminal < 0) d.terminal = os::is_terminal(file.fd) ? 1 : 0;
     return d.terminal != 0;
 }
 
@@ -81,13 +81,13 @@ ssize_t pull(const OpenFile& file, DeviceInput& d, uint32_t count) {
     uint8_t* const scratch = room().scratch;
     uint8_t* const typed = room().typed;
     if (!terminal_behind(file, d)) {
-        const ssize_t n = host_read(file.fd, scratch, count);
+        const ssize_t n = os::host_read(file.fd, scratch, count);
         if (n > 0) keep(d, scratch, static_cast<uint32_t>(n));
         return n;
     }
     uint32_t made = 0;
     while (made == 0) {
-        const ssize_t n = host_read(file.fd, typed, count < sizeof(ReadRoom::typed) ? count : sizeof(ReadRoom::typed));
+        const ssize_t n = os::host_read(file.fd, typed, count < sizeof(ReadRoom::typed) ? count : sizeof(ReadRoom::typed));
         if (n <= 0) return n;
         made = console_bytes(d.console, typed, static_cast<uint32_t>(n), scratch);
     }
@@ -158,7 +158,7 @@ int32_t device_read(OpenFile& file, FarPtr into, uint16_t count, uint16_t& error
     give(*d, d->position, into, served);
     d->position += served;
     // More only if the device has it now: a read of kept bytes never waits.
-    if (served == count || !host_ready(file.fd)) return served;
+    if (served == count || !os::host_ready(file.fd)) return served;
     uint16_t ignored = 0;
     const int32_t more = take(file, *d, into.advanced(served), static_cast<uint16_t>(count - served), ignored);
     return more > 0 ? served + more : served;

@@ -16,10 +16,10 @@ namespace rig::emulated::dos {
 namespace {
 
 // DOS access 0 (read), 1 (write) or 2 (both).
-Access access_of(uint8_t access) { return static_cast<Access>(access); }
+os::Access access_of(uint8_t access) { return static_cast<os::Access>(access); }
 
 // Looks in the folder for an entry named like `name` in another case; takes `folder_fd`.
-bool match_in(int folder_fd, char* name) { return find_entry(folder_fd, name, same_name); }
+bool match_in(int folder_fd, char* name) { return os::find_entry(folder_fd, name, same_name); }
 
 // DOS names match whatever their case: each component that does not exist as written is
 // replaced by an entry that matches it, up to the first that matches nothing. True when
@@ -35,11 +35,11 @@ bool fold_case(HostPath& host) {
         char name[HOST_PATH_SIZE];
         std::memcpy(name, host.text + start, end - start);
         name[end - start] = '\0';
-        const int folder_fd = open_folder(folder);
+        const int folder_fd = os::open_folder(folder);
         if (folder_fd < 0) return changed;
-        EntryStatus status;
-        if (entry_status(folder_fd, name, status)) {
-            close_descriptor(folder_fd);
+        os::EntryStatus status;
+        if (os::entry_status(folder_fd, name, status)) {
+            os::close_descriptor(folder_fd);
         } else if (match_in(folder_fd, name)) {
             std::memcpy(host.text + start, name, end - start);
             changed = true;
@@ -55,9 +55,9 @@ bool fold_case(HostPath& host) {
 uint16_t missing_code(const HostPath& host) {
     char folder[HOST_PATH_SIZE];
     parent_of(host, folder);
-    const int folder_fd = name_folder(folder);
+    const int folder_fd = os::name_folder(folder);
     if (folder_fd < 0) return PATH_NOT_FOUND;
-    close_descriptor(folder_fd);
+    os::close_descriptor(folder_fd);
     return FILE_NOT_FOUND;
 }
 
@@ -82,38 +82,38 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
         return fd >= 0 ? fd : fail(open_error_code(errno), error);
     }
     // Opening never waits: a FIFO is a character device, there whether or not its other end is.
-    const Access opening = creation == Creation::create ? Access::read_write : access_of(access);
-    int fd = open_existing(host.text, opening);
+    const os::Access opening = creation == Creation::create ? os::Access::read_write : access_of(access);
+    int fd = os::open_existing(host.text, opening);
     int cause = errno;
     if (fd < 0 && cause == ENOENT && fold_case(host)) {
-        fd = open_existing(host.text, opening);
+        fd = os::open_existing(host.text, opening);
         cause = errno;
     }
     if (fd < 0 && cause == ENXIO && access == 1) {  // a FIFO that nobody reads yet
-        fd = open_existing(host.text, Access::read_write);
+        fd = os::open_existing(host.text, os::Access::read_write);
         cause = errno;
     }
     bool created = false;
     if (fd < 0 && cause == ENOENT && creation == Creation::create) {
-        fd = create_new(host.text, read_only);
+        fd = os::create_new(host.text, read_only);
         cause = errno;
         created = fd >= 0;
     }
     if (fd < 0) return fail(cause == ENOENT ? missing_code(host) : open_error_code(cause), error);
-    EntryStatus status;
-    status_of(fd, status);
+    os::EntryStatus status;
+    os::status_of(fd, status);
     // A FIFO stays non-blocking: reads and writes wait for it with poll, as for any device.
-    if (status.kind != EntryKind::fifo) make_blocking(fd);
-    const bool regular = status.kind == EntryKind::regular;
+    if (status.kind != os::EntryKind::fifo) os::make_blocking(fd);
+    const bool regular = status.kind == os::EntryKind::regular;
     // A folder is no file to DOS; a file without write permission has the read-only attribute.
     const bool read_only_now = regular && !created && !status.owner_writes;
-    if (status.kind == EntryKind::folder || (access != 0 && read_only_now)) {
-        close_descriptor(fd);
+    if (status.kind == os::EntryKind::folder || (access != 0 && read_only_now)) {
+        os::close_descriptor(fd);
         return fail(ACCESS_DENIED, error);
     }
     if (creation == Creation::create && !created && regular) {
-        if (const int truncation = host_truncate(fd, 0)) {
-            close_descriptor(fd);
+        if (const int truncation = os::host_truncate(fd, 0)) {
+            os::close_descriptor(fd);
             return fail(open_error_code(truncation), error);
         }
     }
@@ -129,19 +129,19 @@ uint16_t delete_dos_file(FarPtr path) {
     fold_case(host);
     char folder[HOST_PATH_SIZE];
     parent_of(host, folder);
-    const int folder_fd = name_folder(folder);
+    const int folder_fd = os::name_folder(folder);
     if (folder_fd < 0) return errno == ENOENT || errno == ENOTDIR ? PATH_NOT_FOUND : open_error_code(errno);
     const char* name = host.text + host.final_start;
-    EntryStatus status;
+    os::EntryStatus status;
     uint16_t code = 0;
-    if (!entry_status(folder_fd, name, status)) {
+    if (!os::entry_status(folder_fd, name, status)) {
         code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
-    } else if (status.kind == EntryKind::folder || (status.kind == EntryKind::regular && !status.owner_writes)) {
+    } else if (status.kind == os::EntryKind::folder || (status.kind == os::EntryKind::regular && !status.owner_writes)) {
         code = ACCESS_DENIED;
-    } else if (!remove_entry(folder_fd, name)) {
+    } else if (!os::remove_entry(folder_fd, name)) {
         code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
     }
-    close_descriptor(folder_fd);
+    os::close_descriptor(folder_fd);
     return code;
 }
 

@@ -83,7 +83,7 @@ uint16_t build_environment(uint16_t owner, int argc, const char* const* argv) {
     if (config.no_environment) return 0;
     Cpu cpu{{.bx = ENVIRONMENT_PARAGRAPHS}, 0};
     dos::allocate_memory(cpu);
-    if (cpu.carry()) fatal("no memory for an environment block");
+    if (cpu.carry()) os::fatal("no memory for an environment block");
     const uint16_t segment = cpu.regs.ax;
     dos::set_owner(segment, owner);
     char path[128];  // a DOS path's room
@@ -134,8 +134,8 @@ constexpr int MAX_RUNNING = 4;
 constexpr size_t PROGRAM_STACK_SIZE = 256 * 1024;
 
 struct Running {
-    Context loader;
-    Context program;
+    os::Context loader;
+    os::Context program;
 };
 
 // Each on the stack of the loader that runs it, which waits in run_loaded_process until the
@@ -148,7 +148,7 @@ uint16_t entering_psp = 0;
 void (*entering_start)(uint16_t psp) = nullptr;
 
 void enter_program(void* argument) {
-    context_started(static_cast<Running*>(argument)->loader);
+    os::context_started(static_cast<Running*>(argument)->loader);
     entering_start(entering_psp);
 }
 
@@ -178,7 +178,7 @@ uint16_t load_process(int argc, const char* const* argv) {
     const auto code = static_cast<uint16_t>(psp + PSP_PARAGRAPHS + machine_config().image_gap);
     const uint16_t data = align_up(static_cast<uint16_t>(code + CODE_PARAGRAPHS), data_segment_alignment());
     const auto image_end = static_cast<uint16_t>(data + (window_size() + 15) / 16);
-    if (image_end > end) fatal("no room for the program's image");
+    if (image_end > end) os::fatal("no room for the program's image");
     load_data_segment(data);
     reset_stack();
     process_now = {psp, code, image_end};
@@ -186,15 +186,15 @@ uint16_t load_process(int argc, const char* const* argv) {
 }
 
 ExitRecord run_loaded_process(void (*start)(uint16_t psp)) {
-    if (running_count == MAX_RUNNING) fatal("programs nested too deep");
+    if (running_count == MAX_RUNNING) os::fatal("programs nested too deep");
     char*& stack = program_stacks[running_count];
-    if (stack == nullptr) stack = static_cast<char*>(host_pages(PROGRAM_STACK_SIZE, "no host memory for a program's stack"));
+    if (stack == nullptr) stack = static_cast<char*>(os::host_pages(PROGRAM_STACK_SIZE, "no host memory for a program's stack"));
     Running run;
     running[running_count++] = &run;
     entering_psp = process_now.psp;
     entering_start = start;
-    make_context(run.program, stack, PROGRAM_STACK_SIZE, enter_program, &run);
-    switch_context(run.loader, run.program, false);
+    os::make_context(run.program, stack, PROGRAM_STACK_SIZE, enter_program, &run);
+    os::switch_context(run.loader, run.program, false);
     return exit_now;
 }
 
@@ -212,8 +212,8 @@ ExitRecord last_exit() { return exit_now; }
     dos::end_handles(machine_config());
     if (running_count == 0) std::exit(exit.status);
     Running& run = *running[--running_count];
-    switch_context(run.program, run.loader, true);
-    fatal("a terminated program was resumed");
+    os::switch_context(run.program, run.loader, true);
+    os::fatal("a terminated program was resumed");
 }
 
 }  // namespace rig::emulated

@@ -74,18 +74,18 @@ bool on_news(uint32_t token, bool lost) {
 
 // Sets the watch's news going: by the ring where the host has one, else by the signal.
 bool arm(FileCache& cache) {
-    cache.token = (static_cast<uint32_t>(&cache - caches) | (++watches_made << SLOT_BITS)) & NEWS_TOKEN_MASK;
-    if (news_ring_ready()) return listen_for_news(cache.watch, CACHE_NEWS, cache.token);
-    return signal_events(cache.watch, WatchSignal::file_cache, on_event, all_stale);
+    cache.token = (static_cast<uint32_t>(&cache - caches) | (++watches_made << SLOT_BITS)) & os::NEWS_TOKEN_MASK;
+    if (os::news_ring_ready()) return os::listen_for_news(cache.watch, CACHE_NEWS, cache.token);
+    return os::signal_events(cache.watch, os::WatchSignal::file_cache, on_event, all_stale);
 }
 
 // An inotify descriptor, a spare one if there is one, watching the cache's file; false
 // when the host gives none. What a spare heard of its last file is dropped.
 bool watch_file(FileCache& cache) {
-    const int watch = spares > 0 ? spare_watches[--spares] : new_watch_instance();
+    const int watch = spares > 0 ? spare_watches[--spares] : os::new_watch_instance();
     if (watch < 0) return false;
-    drain_watch(watch);
-    const int wd = watch_file(watch, cache.fd, WatchFor::changes);
+    os::drain_watch(watch);
+    const int wd = os::watch_file(watch, cache.fd, os::WatchFor::changes);
     if (wd < 0) {
         spare_watches[spares++] = watch;
         return false;
@@ -98,8 +98,8 @@ bool watch_file(FileCache& cache) {
 
 // The watch given up, its news first; the descriptor is kept as a spare.
 void unwatch(FileCache& cache) {
-    if (cache.armed) stop_news(cache.watch, CACHE_NEWS, cache.token);
-    unwatch_file(cache.watch, cache.wd);
+    if (cache.armed) os::stop_news(cache.watch, CACHE_NEWS, cache.token);
+    os::unwatch_file(cache.watch, cache.wd);
     spare_watches[spares++] = cache.watch;
     cache.watch = -1;
     cache.wd = -1;
@@ -113,8 +113,8 @@ void watch_afresh_in_copy();
 bool handlers_ours() {
     static bool taken = false;
     if (!taken) {
-        set_news_listener(CACHE_NEWS, on_news);
-        taken = call_in_forked_copies(watch_afresh_in_copy) && guard_mapped_copies();
+        os::set_news_listener(CACHE_NEWS, on_news);
+        taken = os::call_in_forked_copies(watch_afresh_in_copy) && os::guard_mapped_copies();
     }
     return taken;
 }
@@ -125,13 +125,13 @@ bool refresh(FileCache& cache) {
     if (!cache.armed) cache.armed = arm(cache);
     if (!cache.armed) return false;
     cache.stale.store(false);
-    drain_watch(cache.watch);
-    const int64_t host_bytes = host_size(cache.fd);
+    os::drain_watch(cache.watch);
+    const int64_t host_bytes = os::host_size(cache.fd);
     if (host_bytes < 0 || host_bytes >= (int64_t{1} << 32)) return false;
     const auto size = static_cast<uint32_t>(host_bytes);
     if (size > cache.mapped) {
-        if (cache.bytes != nullptr) unmap_file(cache.bytes, cache.mapped);
-        cache.bytes = map_file(cache.fd, size);
+        if (cache.bytes != nullptr) os::unmap_file(cache.bytes, cache.mapped);
+        cache.bytes = os::map_file(cache.fd, size);
         cache.mapped = cache.bytes == nullptr ? 0 : size;
         if (cache.bytes == nullptr) return false;
     }
@@ -140,8 +140,8 @@ bool refresh(FileCache& cache) {
 }
 
 void unmap(FileCache& cache) {
-    host_seek(cache.fd, cache.position);
-    if (cache.bytes != nullptr) unmap_file(cache.bytes, cache.mapped);
+    os::host_seek(cache.fd, cache.position);
+    if (cache.bytes != nullptr) os::unmap_file(cache.bytes, cache.mapped);
     if (cache.watch >= 0) unwatch(cache);
     cache.bytes = nullptr;
     cache.mapped = 0;
@@ -152,10 +152,10 @@ void unmap(FileCache& cache) {
 // them (the parent's stay open, so the host does not wait), watches anew, and asks the size
 // again before the mapping serves.
 void watch_afresh_in_copy() {
-    while (spares > 0) close_descriptor(spare_watches[--spares]);
+    while (spares > 0) os::close_descriptor(spare_watches[--spares]);
     for (FileCache& cache : caches) {
         if (cache.watch < 0) continue;
-        close_descriptor(cache.watch);
+        os::close_descriptor(cache.watch);
         cache.watch = -1;
         cache.armed = false;
         cache.stale.store(true);
@@ -165,7 +165,7 @@ void watch_afresh_in_copy() {
 
 bool try_to_map(FileCache& cache) {
     cache.retry_in = RETRY_AFTER;
-    const int64_t at = host_position(cache.fd);
+    const int64_t at = os::host_position(cache.fd);
     if (at < 0 || at >= (int64_t{1} << 32) || !handlers_ours()) return false;
     if (!watch_file(cache)) return false;
     cache.position = static_cast<uint32_t>(at);
@@ -187,14 +187,14 @@ bool serving_after_change(FileCache& cache) {
 
 // True when the mapping may serve now.
 bool serving(FileCache& cache) {
-    take_news();
+    os::take_news();
     return fresh(cache) || serving_after_change(cache);
 }
 
 // One copy per run of host memory from `linear`; false when the file was cut under one.
 bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
     return for_each_run(linear, count, [from](uint8_t* bytes, uint32_t done, uint32_t run) {
-        return copy_mapped(bytes, from + done, run);
+        return os::copy_mapped(bytes, from + done, run);
     });
 }
 
@@ -210,7 +210,7 @@ bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
 
 // Copies from the mapping into the segment; false when the file was cut under the copy.
 bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
-    if (uint8_t* to = contiguous(into, count)) return copy_mapped(to, from, count);
+    if (uint8_t* to = contiguous(into, count)) return os::copy_mapped(to, from, count);
     return copy_in_pieces(into, from, count);
 }
 

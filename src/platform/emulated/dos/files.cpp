@@ -43,7 +43,7 @@ uint32_t named = 0;
 uint8_t* scratch_bytes = nullptr;
 
 uint8_t* scratch() {
-    if (scratch_bytes == nullptr) scratch_bytes = static_cast<uint8_t*>(host_pages(0x10000, "no host memory for a transfer"));
+    if (scratch_bytes == nullptr) scratch_bytes = static_cast<uint8_t*>(os::host_pages(0x10000, "no host memory for a transfer"));
     return scratch_bytes;
 }
 
@@ -82,7 +82,7 @@ bool release(OpenFile& file) {
     forget_locks(file);
     end_lock_watch(file);
     if (file.cache != nullptr) drop_cache(*file.cache);
-    const bool closed = file.borrowed || close_descriptor(file.fd);
+    const bool closed = file.borrowed || os::close_descriptor(file.fd);
     file = OpenFile{};
     return closed;
 }
@@ -96,7 +96,7 @@ bool close_slot(uint16_t handle) {
 
 // What DOS keeps of a file it knows: its kind and access, a device's input, the cache of a
 // file opened for reading alone.
-void describe(OpenFile& file, bool readable, bool writable, HostKind kind) {
+void describe(OpenFile& file, bool readable, bool writable, os::HostKind kind) {
     const auto index = static_cast<uint16_t>(&file - open_files);
     file.deferred = false;
     file.readable = readable;
@@ -119,11 +119,11 @@ OpenFile& take_open_file(int handle, int fd, bool borrowed) {
 // the host has closed since the handles were set answers as a file that is gone: invalid
 // handle to reads, writes and moves.
 void learn(OpenFile& file) {
-    HostKind kind = HostKind::file;
-    const bool open = host_kind(file.fd, kind);
-    const Access access = open ? descriptor_access(file.fd) : Access::read_write;
-    if (open && kind == HostKind::file) note_size_limit();
-    describe(file, access != Access::write, access != Access::read, kind);
+    os::HostKind kind = os::HostKind::file;
+    const bool open = os::host_kind(file.fd, kind);
+    const os::Access access = open ? os::descriptor_access(file.fd) : os::Access::read_write;
+    if (open && kind == os::HostKind::file) os::note_size_limit();
+    describe(file, access != os::Access::write, access != os::Access::read, kind);
 }
 
 void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
@@ -132,11 +132,11 @@ void open_with(Cpu& cpu, uint8_t access, Creation creation, bool read_only) {
     uint16_t error = 0;
     const int opened = open_dos_file(make_far(cpu.regs.ds, cpu.regs.dx), access, creation, read_only, error);
     if (opened < 0) return cpu.fail(error);
-    const int fd = above_standard(opened);
+    const int fd = os::above_standard(opened);
     if (fd < 0) return cpu.fail(TOO_MANY_OPEN_FILES);
-    HostKind kind = HostKind::file;
-    host_kind(fd, kind);
-    note_size_limit();
+    os::HostKind kind = os::HostKind::file;
+    os::host_kind(fd, kind);
+    os::note_size_limit();
     describe(take_open_file(handle, fd, false), access != 1, access != 0, kind);
     cpu.regs.ax = static_cast<uint16_t>(handle);
     cpu.succeed();
@@ -149,9 +149,9 @@ void succeed_with(Cpu& cpu, uint16_t ax) {
 
 // DOS's write of 0 bytes to a file sets its size to the position.
 void cut_at_position(Cpu& cpu, const OpenFile& file) {
-    const int64_t at = host_position(file.fd);
+    const int64_t at = os::host_position(file.fd);
     if (at < 0) return cpu.fail(write_error_code(errno, file.fd));
-    if (const int error = host_truncate(file.fd, at)) return cpu.fail(write_error_code(error, file.fd));
+    if (const int error = os::host_truncate(file.fd, at)) return cpu.fail(write_error_code(error, file.fd));
     succeed_with(cpu, 0);
 }
 
@@ -159,7 +159,7 @@ void cut_at_position(Cpu& cpu, const OpenFile& file) {
 void read_from_host(Cpu& cpu, const OpenFile& file, FarPtr into, uint16_t count) {
     uint8_t* span = contiguous(into, count);
     uint8_t* const to = span != nullptr ? span : scratch();
-    const ssize_t n = host_read(file.fd, to, count);
+    const ssize_t n = os::host_read(file.fd, to, count);
     if (n < 0) return cpu.fail(read_error_code(errno, file.fd));
     if (span == nullptr) copy_in(into, to, static_cast<uint32_t>(n));
     succeed_with(cpu, static_cast<uint16_t>(n));
@@ -179,13 +179,13 @@ void read_file(Cpu& cpu, const OpenFile& file) {
 
 // A move that the file's cache does not serve.
 void seek_on_host(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
-    const int64_t base = mode == 0 ? 0 : mode == 1 ? host_position(file.fd) : host_size(file.fd);
+    const int64_t base = mode == 0 ? 0 : mode == 1 ? os::host_position(file.fd) : os::host_size(file.fd);
     if (base < 0) return cpu.fail(INVALID_HANDLE);
     constexpr int64_t DOS_LIMIT = 0xFFFFFFFF;
     const int64_t beyond = base + static_cast<int32_t>(offset);
     if (base > DOS_LIMIT && (beyond < 0 || beyond > DOS_LIMIT)) return cpu.fail(SEEK_ERROR);
     const uint32_t position = static_cast<uint32_t>(base) + offset;
-    if (!host_seek(file.fd, position)) return cpu.fail(INVALID_HANDLE);
+    if (!os::host_seek(file.fd, position)) return cpu.fail(INVALID_HANDLE);
     cpu.regs.dx = static_cast<uint16_t>(position >> 16);
     succeed_with(cpu, static_cast<uint16_t>(position));
 }
@@ -220,10 +220,10 @@ void close_all_handles() {
 void reset_handles(const MachineConfig& config) {
     reattach_from = nullptr;
     close_all_handles();
-    confine_below(config.drive_root);
+    os::confine_below(config.drive_root);
     for (int h = 0; h < 3; ++h) {
         const int fd = config.standard_fds[h];
-        if (fd < 0 || !descriptor_open(fd)) continue;
+        if (fd < 0 || !os::descriptor_open(fd)) continue;
         take_open_file(h, fd, true).deferred = true;
     }
 }
@@ -261,7 +261,7 @@ namespace {
 // cost the quick way a frame).
 const OpenFile* quick_file(uint16_t handle) {
     const OpenFile* file = named_in_table(handle);
-    if (file == nullptr || news_waiting()) return nullptr;
+    if (file == nullptr || os::news_waiting()) return nullptr;
     return file->cache != nullptr && fresh(*file->cache) ? file : nullptr;
 }
 
@@ -307,8 +307,8 @@ void read_handle(Cpu& cpu) {
 }
 
 void write_rest(Cpu& cpu, const OpenFile& file, const uint8_t* span, uint16_t count, size_t done) {
-    const ssize_t rest = host_write(file.host(), span + done, count - done);
-    if (rest < 0 && done == 0 && !disk_full(file.kind, errno)) return cpu.fail(write_error_code(errno, file.fd));
+    const ssize_t rest = os::host_write(file.host(), span + done, count - done);
+    if (rest < 0 && done == 0 && !os::disk_full(file.kind, errno)) return cpu.fail(write_error_code(errno, file.fd));
     succeed_with(cpu, static_cast<uint16_t>(done + static_cast<size_t>(rest < 0 ? 0 : rest)));
 }
 

@@ -36,14 +36,14 @@ constinit Lock locks[LOCK_LIMIT] = {};
 uint16_t entries_used = 0;  // so that closing a file when nobody locks asks nothing
 
 // 0, or the host's error number.
-int host_lock(const OpenFile& file, RegionLock type, const Lock& region) {
-    return lock_region(file.fd, type, region.start, region.length);
+int host_lock(const OpenFile& file, os::RegionLock type, const Lock& region) {
+    return os::lock_region(file.fd, type, region.start, region.length);
 }
 
 // 0 when nobody else holds a lock on some of the region; else the host's error number,
 // EAGAIN when another does.
 int taken_elsewhere(const OpenFile& file, const Lock& region) {
-    const int taken = region_taken(file.fd, region.start, region.length);
+    const int taken = os::region_taken(file.fd, region.start, region.length);
     return taken == 0 ? 0 : taken > 0 ? EAGAIN : -taken;
 }
 
@@ -52,11 +52,11 @@ int taken_elsewhere(const OpenFile& file, const Lock& region) {
 // taking it at once, the one that looks last sees the other and gives way. 0, or the host's
 // error number, EAGAIN when another holds some of it.
 int exclusive_lock(const OpenFile& file, const Lock& region) {
-    if (descriptor_access(file.fd) != Access::read) return host_lock(file, RegionLock::exclusive, region);
+    if (os::descriptor_access(file.fd) != os::Access::read) return host_lock(file, os::RegionLock::exclusive, region);
     if (const int error = taken_elsewhere(file, region)) return error;
-    if (const int error = host_lock(file, RegionLock::shared, region)) return error;
+    if (const int error = host_lock(file, os::RegionLock::shared, region)) return error;
     const int error = taken_elsewhere(file, region);
-    if (error != 0) host_lock(file, RegionLock::none, region);
+    if (error != 0) host_lock(file, os::RegionLock::none, region);
     return error;
 }
 
@@ -87,7 +87,7 @@ void unlock(Cpu& cpu, const OpenFile& file, const Lock& region) {
     for (Lock& held : locks) {
         if (held.file == &file && held.start == region.start && held.length == region.length &&
             held.owner == region.owner) {
-            host_lock(file, RegionLock::none, held);
+            host_lock(file, os::RegionLock::none, held);
             held = {};
             --entries_used;
             return cpu.succeed();
@@ -103,7 +103,7 @@ void lock_region(Cpu& cpu) {
     if (file == nullptr) return cpu.fail(INVALID_HANDLE);
     if (cpu.al() > 1 || file->is_device()) return cpu.fail(INVALID_FUNCTION);
     const Lock region{file, (static_cast<uint32_t>(cpu.regs.cx) << 16) | cpu.regs.dx,
-                      (static_cast<uint32_t>(cpu.regs.si) << 16) | cpu.regs.di, process_id()};
+                      (static_cast<uint32_t>(cpu.regs.si) << 16) | cpu.regs.di, os::process_id()};
     // The host would take a length of 0 as "to the end of the file"; DOS locks nothing.
     if (region.length == 0) return cpu.succeed();
     if (cpu.al() == 0) return lock(cpu, *file, region);
@@ -114,10 +114,10 @@ void lock_region(Cpu& cpu) {
 // stay with their owner.
 void forget_locks(const OpenFile& file) {
     if (entries_used == 0) return;
-    const int32_t self = process_id();
+    const int32_t self = os::process_id();
     for (Lock& held : locks) {
         if (held.file != &file) continue;
-        if (held.owner == self) host_lock(file, RegionLock::none, held);  // a borrowed descriptor stays open
+        if (held.owner == self) host_lock(file, os::RegionLock::none, held);  // a borrowed descriptor stays open
         held = {};
         --entries_used;
     }

@@ -23,10 +23,10 @@ constexpr DeviceName DEVICES[] = {
 };
 
 // The console without a terminal: a copy of what handle 0 (for reading) or 1 stands for.
-int console_without_terminal(Access access) {
-    const int standard = machine_config().standard_fds[access == Access::read ? 0 : 1];
-    const int fd = standard >= 0 ? copy_above_standard(standard) : -1;
-    return fd >= 0 ? fd : open_null(access);
+int console_without_terminal(os::Access access) {
+    const int standard = machine_config().standard_fds[access == os::Access::read ? 0 : 1];
+    const int fd = standard >= 0 ? os::copy_above_standard(standard) : -1;
+    return fd >= 0 ? fd : os::open_null(access);
 }
 
 }  // namespace
@@ -43,15 +43,15 @@ Device device_named(const char* name) {
     return Device::none;
 }
 
-int open_device(Device device, Access access) {
+int open_device(Device device, os::Access access) {
     switch (device) {
         case Device::none: break;
-        case Device::null: return open_null(access);
+        case Device::null: return os::open_null(access);
         case Device::console: {
-            const int fd = open_terminal(access);
+            const int fd = os::open_terminal(access);
             return fd >= 0 ? fd : console_without_terminal(access);
         }
-        case Device::absent: return open_absent();
+        case Device::absent: return os::open_absent();
     }
     errno = ENODEV;
     return -1;

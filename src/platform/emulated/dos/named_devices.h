@@ -19,6 +19,6 @@ enum class Device : uint8_t {
 Device device_named(const char* name);
 
 // A host descriptor for the device, opened with `access`; -1 with errno set.
-int open_device(Device device, Access access);
+int open_device(Device device, os::Access access);
 
 }  // namespace rig::emulated::dos

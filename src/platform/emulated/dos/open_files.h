@@ -24,13 +24,13 @@ struct OpenFile {
     bool deferred = false;  // a standard one whose kind and access are not asked yet
     bool readable = false;  // as DOS opened it
     bool writable = false;
-    HostKind kind = HostKind::file;
+    os::HostKind kind = os::HostKind::file;
     DeviceInput* input = nullptr;  // a device's, from its opening on
     FileCache* cache = nullptr;      // a file's opened for reading alone
     LockWatch* locks = nullptr;      // a file's: whether its reads and writes ask the host for locks
 
-    bool is_device() const { return kind != HostKind::file; }
-    HostFile host() const { return {fd, kind}; }
+    bool is_device() const { return kind != os::HostKind::file; }
+    os::HostFile host() const { return {fd, kind}; }
 };
 
 inline constexpr uint16_t HANDLE_COUNT = 20;

@@ -11,7 +11,7 @@ namespace {
 
 // A descriptor that is not (or no longer) open is an invalid handle; one open in the other
 // direction only is access denied, as DOS answers for a handle opened for reading alone.
-uint16_t bad_descriptor_code(int fd) { return descriptor_open(fd) ? ACCESS_DENIED : INVALID_HANDLE; }
+uint16_t bad_descriptor_code(int fd) { return os::descriptor_open(fd) ? ACCESS_DENIED : INVALID_HANDLE; }
 
 }  // namespace
 

@@ -68,7 +68,7 @@ void dos_program_path(char* out, size_t size, const char* path, size_t length) {
 void host_program_path(char* out, size_t size) {
     char host[PATH_MAX];
     // A path the host does not tell whole may have been cut, its name lost: none is shown then.
-    const size_t length = own_program_path(host, sizeof host);
+    const size_t length = os::own_program_path(host, sizeof host);
     dos_program_path(out, size, host, length);
 }
 

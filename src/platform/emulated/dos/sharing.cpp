@@ -49,7 +49,7 @@ bool copies_heard = false;      // whether a forked copy starts afresh
 
 // An event marks its file's watches (all of them when the queue overflowed) due, and a
 // closing lets them try a lease again. A watch the host ended tells nothing more.
-void note(const WatchEvent& event) {
+void note(const os::WatchEvent& event) {
     for (LockWatch& watch : watches) {
         int wd = watch.wd.load();
         if (!event.overflow && (wd < 0 || wd != event.watch)) continue;
@@ -61,7 +61,7 @@ void note(const WatchEvent& event) {
 
 // The instance's queue is emptied, so that the next event is queued apart and tells again
 // (the host folds an event into a like one still queued, and then tells nobody).
-void heard() { read_watch_events(instance.load(), note); }
+void heard() { os::read_watch_events(instance.load(), note); }
 
 // SIGIO: any event may have been missed.
 void heard_anything() {
@@ -77,7 +77,7 @@ void on_event(int) { heard(); }
 // Every file is watched anew after `asks`: the instance is gone.
 void forget_instance(uint16_t asks) {
     const int gone = instance.exchange(-1);
-    if (gone >= 0) close_descriptor(gone);
+    if (gone >= 0) os::close_descriptor(gone);
     for (LockWatch& watch : watches) {
         watch.wd.store(-1);
         watch.due.store(true);
@@ -99,20 +99,20 @@ bool on_news(uint32_t token, bool lost) {
 
 // The instance's news by the ring where the host has one, else by the signal.
 bool arm(int fd) {
-    if (news_ring_ready()) return listen_for_news(fd, LOCK_NEWS, instances_made);
-    return signal_events(fd, WatchSignal::lock_watch, on_event, heard_anything);
+    if (os::news_ring_ready()) return os::listen_for_news(fd, LOCK_NEWS, instances_made);
+    return os::signal_events(fd, os::WatchSignal::lock_watch, on_event, heard_anything);
 }
 
 bool have_instance() {
     if (instance.load() >= 0) return true;
-    if (!copies_heard) copies_heard = call_in_forked_copies(start_afresh_in_copy);
+    if (!copies_heard) copies_heard = os::call_in_forked_copies(start_afresh_in_copy);
     if (!copies_heard) return false;
-    set_news_listener(LOCK_NEWS, on_news);
-    const int fd = new_watch_instance();
+    os::set_news_listener(LOCK_NEWS, on_news);
+    const int fd = os::new_watch_instance();
     if (fd < 0) return false;
-    instances_made = (instances_made + 1) & NEWS_TOKEN_MASK;
+    instances_made = (instances_made + 1) & os::NEWS_TOKEN_MASK;
     if (!arm(fd)) {
-        close_descriptor(fd);
+        os::close_descriptor(fd);
         return false;
     }
     instance.store(fd);
@@ -127,13 +127,13 @@ void drop_watch(LockWatch& watch) {
     for (const LockWatch& other : watches) {
         if (other.wd.load() == wd) return;
     }
-    unwatch_file(instance.load(), wd);
+    os::unwatch_file(instance.load(), wd);
 }
 
 // The first ask after the watch is in place tries a lease.
 void start_watch(LockWatch& watch, int fd) {
     watch.asks_left = ASKS_AFTER_FAILURE;
-    const int wd = have_instance() ? watch_file(instance.load(), fd, WatchFor::openings) : -1;
+    const int wd = have_instance() ? os::watch_file(instance.load(), fd, os::WatchFor::openings) : -1;
     if (wd < 0) return;
     watch.closing.store(true);
     watch.wd.store(wd);
@@ -144,10 +144,10 @@ void start_watch(LockWatch& watch, int fd) {
 // another's opening would be refused every time: the watch goes.
 bool alone(LockWatch& watch, int fd) {
     watch.due.store(false);
-    const Lease lease = try_lease(fd);
-    if (lease == Lease::alone) return true;
+    const os::Lease lease = os::try_lease(fd);
+    if (lease == os::Lease::alone) return true;
     watch.due.store(true);
-    if (lease == Lease::refused) {
+    if (lease == os::Lease::refused) {
         watch.leases = false;
         drop_watch(watch);
     }
@@ -156,7 +156,7 @@ bool alone(LockWatch& watch, int fd) {
 
 int64_t position_of(const OpenFile& file) {
     uint32_t cached = 0;
-    return file.cache != nullptr && cached_position(*file.cache, cached) ? int64_t{cached} : host_position(file.fd);
+    return file.cache != nullptr && cached_position(*file.cache, cached) ? int64_t{cached} : os::host_position(file.fd);
 }
 
 // A watched file that news of a closing may have left ours alone tries a lease, which
@@ -168,9 +168,9 @@ uint16_t ask_the_host(const OpenFile& file, uint16_t count) {
     LockWatch& watch = *file.locks;
     if (watch.wd.load() < 0 && watch.leases && --watch.asks_left == 0) start_watch(watch, file.fd);
     if (watch.wd.load() >= 0 && watch.closing.exchange(false) && alone(watch, file.fd)) return 0;
-    if (!held_by_another(file.fd, 0, 0)) return 0;
+    if (!os::held_by_another(file.fd, 0, 0)) return 0;
     const int64_t at = position_of(file);
-    return at >= 0 && held_by_another(file.fd, at, count) ? LOCK_VIOLATION : 0;
+    return at >= 0 && os::held_by_another(file.fd, at, count) ? LOCK_VIOLATION : 0;
 }
 
 }  // namespace
@@ -192,8 +192,8 @@ void end_lock_watch(const OpenFile& file) {
 bool locks_due(const OpenFile& file) { return file.locks->due.load(); }
 
 uint16_t region_check(const OpenFile& file, uint16_t count) {
-    if (file.kind != HostKind::file || count == 0) return 0;
-    take_news();
+    if (file.kind != os::HostKind::file || count == 0) return 0;
+    os::take_news();
     if (!file.locks->due.load()) return 0;
     return ask_the_host(file, count);
 }

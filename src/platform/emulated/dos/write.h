@@ -34,8 +34,8 @@ void write_rest(Cpu& cpu, const OpenFile& file, const uint8_t* span, uint16_t co
 // of other processes' locks waits, which the general way takes.
 inline const OpenFile* quick_writer(uint16_t handle) {
     const OpenFile* file = named_in_table(handle);
-    if (file == nullptr || file->deferred || !file->writable || !raises_no_signal(file->kind)) return nullptr;
-    if (!file->is_device() && (news_waiting() || locks_due(*file))) return nullptr;
+    if (file == nullptr || file->deferred || !file->writable || !os::raises_no_signal(file->kind)) return nullptr;
+    if (!file->is_device() && (os::news_waiting() || locks_due(*file))) return nullptr;
     return file;
 }
 
@@ -44,7 +44,7 @@ inline void write_handle(Cpu& cpu) {
     const uint16_t count = cpu.regs.cx;
     const uint8_t* span = file != nullptr ? contiguous(make_far(cpu.regs.ds, cpu.regs.dx), count) : nullptr;
     if (span == nullptr) return write_any(cpu);
-    const ssize_t first = write_directly(file->fd, span, count);
+    const ssize_t first = os::write_directly(file->fd, span, count);
     if (first != count) return write_rest(cpu, *file, span, count, first > 0 ? static_cast<size_t>(first) : 0);
     cpu.regs.ax = count;
     cpu.succeed();

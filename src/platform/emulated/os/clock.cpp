@@ -3,7 +3,7 @@
 #include <ctime>
 #include <sys/time.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 LocalTime local_time() {
     timeval tv{};
@@ -14,4 +14,4 @@ LocalTime local_time() {
     return {tv.tv_sec + zone.tm_gmtoff, static_cast<uint32_t>(tv.tv_usec / 1000)};
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 struct LocalTime {
     int64_t seconds;         // since 1970-01-01 00:00 local time
@@ -14,4 +14,4 @@ struct LocalTime {
 // program's tzset), as localtime_r gives it.
 LocalTime local_time();
 
-}  // namespace rig::emulated
+}  // namespace rig::os

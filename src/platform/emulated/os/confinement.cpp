@@ -11,7 +11,7 @@
 
 #include "platform/emulated/os/descriptors.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -229,4 +229,4 @@ int open_below_root(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 // The folder below which the paths that follow are opened (none, where it cannot be opened).
 void confine_below(const char* host_folder);
@@ -24,4 +24,4 @@ void set_confinement(Confinement confinement);
 // (EXDEV for a path that would lead out of the folder).
 int open_below_root(const char* path, int flags, mode_t mode);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

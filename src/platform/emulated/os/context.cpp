@@ -8,7 +8,7 @@ extern "C" [[gnu::weak]] void __sanitizer_start_switch_fiber(void** fake_stack, 
 extern "C" [[gnu::weak]] void __sanitizer_finish_switch_fiber(void* fake_stack, const void** old_bottom,
                                                               size_t* old_size);
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -68,4 +68,4 @@ void switch_context(Context& from, Context& to, bool from_ends) {
 
 void context_started(Context& from) { finished_switch(nullptr, &from); }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

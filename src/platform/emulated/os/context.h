@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ucontext.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 struct Context {
     ucontext_t state;  // where the switch left this side (the C library's)
@@ -27,4 +27,4 @@ void switch_context(Context& from, Context& to, bool from_ends);
 // The first thing a new context does.
 void context_started(Context& from);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

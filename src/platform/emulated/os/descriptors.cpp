@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 bool descriptor_open(int fd) { return fcntl(fd, F_GETFD) >= 0; }
 
@@ -48,4 +48,4 @@ DescriptorPath descriptor_path(int fd) {
     return path;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

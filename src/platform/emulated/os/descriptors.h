@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 // How a descriptor was opened.
 enum class Access : uint8_t { read, write, read_write };
@@ -33,4 +33,4 @@ struct DescriptorPath {
 };
 DescriptorPath descriptor_path(int fd);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

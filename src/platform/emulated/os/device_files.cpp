@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -29,4 +29,4 @@ int open_absent() {
     return ends[0];
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

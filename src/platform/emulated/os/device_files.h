@@ -4,7 +4,7 @@
 
 #include "platform/emulated/os/descriptors.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 // Each a new descriptor, close-on-exec, or -1 with errno set.
 int open_null(Access access);
@@ -13,4 +13,4 @@ int open_terminal(Access access);
 // One end of a connection whose other end is gone.
 int open_absent();
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 [[noreturn]] void fatal(const char* what) {
     std::fprintf(stderr, "emulated PC: %s\n", what);
@@ -23,4 +23,4 @@ namespace rig::emulated {
     _exit(HOST_REFUSED_STATUS);
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

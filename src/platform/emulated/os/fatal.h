@@ -3,7 +3,7 @@
 // PC needs, such as its memory (no bug: it exits with a status of its own and a message).
 #pragma once
 
-namespace rig::emulated {
+namespace rig::os {
 
 // The exit status of a program whose host refused the emulated PC what it needs (EX_OSERR).
 inline constexpr int HOST_REFUSED_STATUS = 71;
@@ -11,4 +11,4 @@ inline constexpr int HOST_REFUSED_STATUS = 71;
 [[noreturn]] void fatal(const char* what);
 [[noreturn]] void host_refused(const char* what);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -7,7 +7,7 @@
 
 #include "platform/emulated/os/descriptors.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -46,4 +46,4 @@ void read_watch_events(int instance, void (*note)(const WatchEvent& event)) {
     errno = saved;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 enum class WatchFor : uint8_t {
     changes,   // the file written, cut, its attributes changed, or closed after writing
@@ -36,4 +36,4 @@ struct WatchEvent {
 // Reads the events queued, each handed to `note` as it is read; errno is left as it was.
 void read_watch_events(int instance, void (*note)(const WatchEvent& event));
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -8,7 +8,7 @@
 
 #include "platform/emulated/os/confinement.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool find_entry(int folder_fd, char* name, bool (*matches)(const char* entry, co
 
 bool remove_entry(int folder_fd, const char* name) { return unlinkat(folder_fd, name, 0) == 0; }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -7,7 +7,7 @@
 
 #include "platform/emulated/os/descriptors.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 // A folder below the root, opened to read its entries or to name them; -1 with errno set.
 int open_folder(const char* folder);
@@ -45,4 +45,4 @@ bool find_entry(int folder_fd, char* name, bool (*matches)(const char* entry, co
 // Removes the entry `name` (no folder) of the folder open as `folder_fd`; false with errno set.
 bool remove_entry(int folder_fd, const char* name);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -12,7 +12,7 @@
 
 #include "platform/emulated/os/signals.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -168,4 +168,4 @@ bool host_kind(int fd, HostKind& kind) {
     return true;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

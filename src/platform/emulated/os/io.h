@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 // What a host descriptor leads to, as far as reading and writing it differ.
 enum class HostKind : uint8_t {
@@ -74,4 +74,4 @@ bool host_ready(int fd);
 // The kind of device or file behind a descriptor; false when it is no open descriptor.
 bool host_kind(int fd, HostKind& kind);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

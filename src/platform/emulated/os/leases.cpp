@@ -4,7 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -20,4 +20,4 @@ Lease try_lease(int fd) {
     return errno == EAGAIN ? Lease::others : Lease::refused;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 enum class Lease : uint8_t {
     alone,    // the lease was granted, and given back
@@ -19,4 +19,4 @@ enum class Lease : uint8_t {
 
 Lease try_lease(int fd);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

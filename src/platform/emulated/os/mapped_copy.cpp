@@ -9,7 +9,7 @@
 
 #include "platform/emulated/os/signals.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -114,4 +114,4 @@ bool guard_mapped_copies() {
     return taken;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

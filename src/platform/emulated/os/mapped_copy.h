@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace rig::emulated {
+namespace rig::os {
 
 void copy_unwatched(void* to, const void* from, size_t count);
 
@@ -18,4 +18,4 @@ bool copy_mapped(void* to, const void* from, size_t count);
 // went before (signals.h). False when the signal could not be taken.
 bool guard_mapped_copies();
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -5,7 +5,7 @@
 
 #include "platform/emulated/os/fatal.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 void* host_pages(size_t size, const char* what) {
     void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -27,4 +27,4 @@ const uint8_t* map_file(int fd, uint32_t size) {
 
 void unmap_file(const uint8_t* bytes, uint32_t size) { munmap(const_cast<uint8_t*>(bytes), size); }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

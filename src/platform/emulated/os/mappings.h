@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 // `size` bytes of zero host memory, on whole pages, for the rest of the process.
 void* host_pages(size_t size, const char* what);
@@ -25,4 +25,4 @@ const uint8_t* map_file(int fd, uint32_t size);
 
 void unmap_file(const uint8_t* bytes, uint32_t size);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

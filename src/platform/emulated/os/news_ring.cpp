@@ -11,7 +11,7 @@
 
 #include "platform/emulated/os/descriptors.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -224,4 +224,4 @@ void take_news_now() {
     }
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

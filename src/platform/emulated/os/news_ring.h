@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 // A watcher hears of a token it listens for: true when the token is still its own (a poll
 // that ended is then armed again), false for a token it no longer has. With `lost` the
@@ -53,4 +53,4 @@ inline void take_news() {
     if (news_waiting()) [[unlikely]] take_news_now();
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -24,4 +24,4 @@ size_t own_program_path(char* out, size_t size) {
     return length;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

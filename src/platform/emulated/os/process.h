@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 // The process's id.
 int32_t process_id();
@@ -18,4 +18,4 @@ bool call_in_forked_copies(void (*start_afresh)());
 // host does not tell it whole.
 size_t own_program_path(char* out, size_t size);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

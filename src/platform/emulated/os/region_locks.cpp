@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool held_by_another(int fd, int64_t start, int64_t length) {
     return fcntl(fd, F_GETLK, &host) != 0 || host.l_type != F_UNLCK;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

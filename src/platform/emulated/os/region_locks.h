@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 enum class RegionLock : uint8_t {
     shared,     // a read lock: all a descriptor open for reading alone can take
@@ -28,4 +28,4 @@ int region_taken(int fd, uint32_t start, uint32_t length);
 // say the bytes are free.
 bool held_by_another(int fd, int64_t start, int64_t length);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

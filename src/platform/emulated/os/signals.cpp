@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -88,4 +88,4 @@ void pass_on(int signal, siginfo_t* info, void* context, const struct sigaction&
     sigaction(signal, &earlier, nullptr);
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-namespace rig::emulated {
+namespace rig::os {
 
 // Takes `signal` for `handler`, which has it already or else gets it, what was there kept
 // in `earlier`. With `earlier` null it is taken only while nobody else handles it: another
@@ -21,4 +21,4 @@ void pass_on(int signal, siginfo_t* info, void* context, const struct sigaction&
 // when the host cannot tell.
 bool pending_for_thread(int signal);
 
-}  // namespace rig::emulated
+}  // namespace rig::os

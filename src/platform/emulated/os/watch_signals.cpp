@@ -6,7 +6,7 @@
 
 #include "platform/emulated/os/signals.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool signal_events(int instance, WatchSignal watcher, void (*hear)(int instance)
            fcntl(instance, F_SETOWN, getpid()) == 0 && fcntl(instance, F_SETFL, O_ASYNC | O_NONBLOCK) == 0;
 }
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace rig::emulated {
+namespace rig::os {
 
 enum class WatchSignal : uint8_t {
     file_cache,  // SIGRTMAX-1
@@ -24,4 +24,4 @@ enum class WatchSignal : uint8_t {
 // nothing.
 bool signal_events(int instance, WatchSignal watcher, void (*on_event)(int instance), void (*anything)());
 
-}  // namespace rig::emulated
+}  // namespace rig::os

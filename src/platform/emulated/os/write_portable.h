@@ -7,9 +7,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-namespace rig::emulated::portable {
+namespace rig::os::portable {
 
 // The bytes written, else a negative number.
 inline ssize_t write_directly(int fd, const void* from, size_t count) { return ::write(fd, from, count); }
 
-}  // namespace rig::emulated::portable
+}  // namespace rig::os::portable

@@ -52,7 +52,7 @@ uint32_t linked_end() { return static_cast<uint32_t>(__rig_window_used - __rig_w
 
 // A copy no sanitizer watches: the window's bytes as a whole, statics and the padding
 // between them alike.
-void plain_copy(void* to, const void* from, uint32_t count) { copy_unwatched(to, from, count); }
+void plain_copy(void* to, const void* from, uint32_t count) { os::copy_unwatched(to, from, count); }
 
 uintptr_t host_page = 0;  // the host's page size, asked at the first boot
 
@@ -68,7 +68,7 @@ void clear_bytes(uint8_t* at, uint32_t size, uintptr_t page) {
         std::memset(at, 0, size);
         return;
     }
-    if (!drop_host_pages(reinterpret_cast<void*>(first), last - first)) fatal("cannot clear the PC's memory");
+    if (!os::drop_host_pages(reinterpret_cast<void*>(first), last - first)) os::fatal("cannot clear the PC's memory");
     std::memset(at, 0, first - start);
     std::memset(reinterpret_cast<void*>(last), 0, start + size - last);
 }
@@ -79,11 +79,11 @@ namespace {
 void drop_pages(void* at, uint32_t size) { clear_bytes(static_cast<uint8_t*>(at), size, host_page); }
 
 void map_memory() {
-    const size_t page = host_page_size();
-    if (page == 0) fatal("the host tells no page size");
+    const size_t page = os::host_page_size();
+    if (page == 0) os::fatal("the host tells no page size");
     host_page = page;
-    if (reinterpret_cast<uintptr_t>(window()) % PAGE != 0) fatal("the near-data window does not start on 4 KiB");
-    memory = static_cast<uint8_t*>(host_pages(MAPPING_SIZE, "no host memory for the PC's 1 MiB"));
+    if (reinterpret_cast<uintptr_t>(window()) % PAGE != 0) os::fatal("the near-data window does not start on 4 KiB");
+    memory = static_cast<uint8_t*>(os::host_pages(MAPPING_SIZE, "no host memory for the PC's 1 MiB"));
     // The near data with values as it is now (before any program changed it), kept for loads
     // from the linked image's start (the texts copied in since lie at their own offsets,
     // past the linked near data).
@@ -108,8 +108,8 @@ void put_window_back() {
 [[gnu::constructor(101)]] void size_the_window() { window_bytes = linked_end(); }
 
 void check_data_segment(uint32_t linear) {
-    if (linear < VECTOR_TABLE_END || linear + SEGMENT_SIZE > ROM_START) fatal("a data segment over the vectors or the ROM");
-    if (linear % PAGE != 0) fatal("a data segment that does not start on 4 KiB");
+    if (linear < VECTOR_TABLE_END || linear + SEGMENT_SIZE > ROM_START) os::fatal("a data segment over the vectors or the ROM");
+    if (linear % PAGE != 0) os::fatal("a data segment that does not start on 4 KiB");
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ uint32_t texts_room_end() { return static_cast<uint32_t>(__rig_window_end - __ri
 
 void extend_window(uint32_t end) {
     const uint32_t pages = (end + PAGE - 1) / PAGE * PAGE;
-    if (pages > texts_room_end()) fatal("the window grown past the room its link kept");
+    if (pages > texts_room_end()) os::fatal("the window grown past the room its link kept");
     if (pages > window_bytes) window_bytes = pages;
 }
 
@@ -213,7 +213,7 @@ void reset_stack() { sp = STACK_TOP; }
 // The emulated stack, for NearBuffer.
 char* take_stack(uint16_t size) {
     const uint16_t rounded = static_cast<uint16_t>((size + 1u) & ~1u);
-    if (sp - STACK_BOTTOM < rounded) fatal("stack overflow in the data segment");
+    if (sp - STACK_BOTTOM < rounded) os::fatal("stack overflow in the data segment");
     sp = static_cast<uint16_t>(sp - rounded);
     return window() + sp;
 }

@@ -40,7 +40,7 @@ uint32_t raises_seen = 0;
 }  // namespace
 
 FarPtr install_routine(NativeRoutine routine, void* context) {
-    if (routine_count == MAX_ROUTINES) fatal("too many native routines");
+    if (routine_count == MAX_ROUTINES) os::fatal("too many native routines");
     const uint16_t number = routine_count++;
     routines[number] = {routine, context};
     const FarPtr at = make_far(ROM_SEGMENT, static_cast<uint16_t>(FIRST_MARKER + number * 4));
@@ -75,7 +75,7 @@ void run_resident(Cpu& cpu, void* context) {
 }  // namespace
 
 FarPtr install_resident(platform::ResidentHandler handler, uint16_t data_segment, FarPtr previous) {
-    if (resident_count == MAX_ROUTINES) fatal("too many native routines");
+    if (resident_count == MAX_ROUTINES) os::fatal("too many native routines");
     Resident& resident = residents[resident_count++];
     resident = {handler, data_segment, previous};
     return install_routine(run_resident, &resident);
@@ -165,13 +165,13 @@ void note_raise(uint8_t vector, const platform::Registers& in) {
 }
 
 void keep_raises(bool keep) {
-    if (keep && raises == nullptr) raises = static_cast<Raise*>(host_pages(RAISES_KEPT * sizeof(Raise), "no host memory for the raises kept"));
+    if (keep && raises == nullptr) raises = static_cast<Raise*>(os::host_pages(RAISES_KEPT * sizeof(Raise), "no host memory for the raises kept"));
     keeping = keep ? raises : nullptr;
 }
 void clear_raises() { raises_seen = 0; }
 uint32_t raise_count() { return raises_seen; }
 const Raise& raise_at(uint32_t index) {
-    if (keeping == nullptr || index >= raises_seen || index >= RAISES_KEPT) fatal("no such raise kept");
+    if (keeping == nullptr || index >= raises_seen || index >= RAISES_KEPT) os::fatal("no such raise kept");
     return keeping[index];
 }
 

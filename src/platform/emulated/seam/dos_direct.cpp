@@ -18,7 +18,7 @@ DirectResult dos_direct(uint16_t ax, uint16_t bx, uint16_t es) {
     Registers out;
     uint16_t flags = 0;
     raise_interrupt(0x21, {.ax = ax, .dx = dx, .ds = data_segment()}, out, flags);
-    emulated::fatal("DOS returned from a terminate call");
+    os::fatal("DOS returned from a terminate call");
 }
 
 // The host's x87, as FNINIT leaves it, unless the machine is configured without one.

@@ -25,7 +25,7 @@ uint16_t near_text_offset(const char* text, uint16_t size) {
     for (; at < room_end; at += 2u + entry_size(image + at)) {
         if (entry_size(image + at) == size && std::memcmp(image + at + 2, text, size) == 0) return static_cast<uint16_t>(at + 2);
     }
-    if (at + 2u + size > emulated::texts_room_end()) emulated::fatal("the program's constant texts do not fit the room its link kept in the data segment");
+    if (at + 2u + size > emulated::texts_room_end()) os::fatal("the program's constant texts do not fit the room its link kept in the data segment");
     image[at] = static_cast<uint8_t>(size);
     image[at + 1] = static_cast<uint8_t>(size >> 8);
     std::memcpy(image + at + 2, text, size);

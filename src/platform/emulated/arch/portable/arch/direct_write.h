@@ -3,8 +3,8 @@
 
 #include "platform/emulated/os/write_portable.h"
 
-namespace rig::emulated {
+namespace rig::os {
 
 using portable::write_directly;
 
-}  // namespace rig::emulated
+}  // namespace rig::os

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <sys/types.h>
 
-namespace rig::emulated::x86_64 {
+namespace rig::os::x86_64 {
 
 // The bytes written, else the host's error as a negative number (errno is left alone).
 inline ssize_t write_directly(int fd, const void* from, size_t count) {
@@ -17,10 +17,10 @@ inline ssize_t write_directly(int fd, const void* from, size_t count) {
     return result;
 }
 
-}  // namespace rig::emulated::x86_64
+}  // namespace rig::os::x86_64
 
-namespace rig::emulated {
+namespace rig::os {
 
 using x86_64::write_directly;
 
-}  // namespace rig::emulated
+}  // namespace rig::os
