@@ -1,5 +1,6 @@
-// The configured hosts as native routines: resident programs on the multiplex interrupt
-// hook it in turn and pass on every raise that is not theirs, as real ones do.
+// The configured resident programs as native routines: the minor-127 host's interrupts FFh
+// and FAh, and programs on the multiplex interrupt, which hook it in turn and pass on every
+// raise that is not theirs, as real ones do.
 #include "platform/emulated/pc/configured_residents.h"
 
 #include <cstddef>
@@ -30,7 +31,7 @@ uint64_t clock_now(const MachineConfig& config) {
 }
 
 // FFh: function 2 answers AL; SI = 003Fh waits AX ticks of the BIOS clock.
-void host_services(Cpu& cpu, void*) {
+void minor_127_services(Cpu& cpu, void*) {
     const MachineConfig& config = machine_config();
     if (cpu.regs.si == 0x0048 && cpu.al() == 0x02) return cpu.set_al(config.host_function_2);
     if (cpu.regs.si != 0x003F) return;
@@ -39,7 +40,7 @@ void host_services(Cpu& cpu, void*) {
     }
 }
 
-void host_fa(Cpu& cpu, void*) { cpu.regs.ax = machine_config().host_fa_answer; }
+void minor_127_fa(Cpu& cpu, void*) { cpu.regs.ax = machine_config().host_fa_answer; }
 
 // An installation check at the program's id answers with its words; its other functions
 // answer nothing. The network's check is B800h.
@@ -65,8 +66,8 @@ void hook_multiplex(const MachineConfig::MultiplexProgram& program, bool network
 void install_residents(const MachineConfig& config) {
     hook_count = 0;
     if (config.dos_minor == 127) {
-        set_vector(0xFF, install_routine(host_services, nullptr));
-        set_vector(0xFA, install_routine(host_fa, nullptr));
+        set_vector(0xFF, install_routine(minor_127_services, nullptr));
+        set_vector(0xFA, install_routine(minor_127_fa, nullptr));
     }
     for (const MachineConfig::MultiplexProgram& program : config.multiplex_programs) {
         if (program.id != 0) hook_multiplex(program, false);
