@@ -86,10 +86,21 @@ include(cmake/package/cpack.cmake)
 if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
   set(rig_install_test ${CMAKE_SOURCE_DIR}/tests/install/install-test.sh)
   set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
+  set(rig_install_steps rigerr man find_package pkg_config readme package links)
+  set(rig_install_environment)
+  if(CMAKE_CROSSCOMPILING)
+    # Cross-built: the installed programs run through the emulator, and the user's builds use
+    # this build's compilers and toolchain file. No package: CPack's .deb is the host's.
+    list(REMOVE_ITEM rig_install_steps package)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " rig_emulator)
+    set(rig_install_environment "RIG_INSTALL_EMULATOR=${rig_emulator}" "RIG_INSTALL_CXX=${CMAKE_CXX_COMPILER}"
+        "RIG_INSTALL_CC=${CMAKE_C_COMPILER}" "RIG_INSTALL_TOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}")
+  endif()
   add_test(NAME install:tree COMMAND ${rig_install_test} install ${CMAKE_BINARY_DIR} ${rig_test_prefix})
   set_tests_properties(install:tree PROPERTIES FIXTURES_SETUP rig_installed)
-  foreach(step rigerr man find_package pkg_config readme package links)
+  foreach(step ${rig_install_steps})
     add_test(NAME install:${step} COMMAND ${rig_install_test} ${step} ${CMAKE_BINARY_DIR} ${rig_test_prefix})
-    set_tests_properties(install:${step} PROPERTIES FIXTURES_REQUIRED rig_installed TIMEOUT 300)
+    set_tests_properties(install:${step} PROPERTIES FIXTURES_REQUIRED rig_installed TIMEOUT 300
+                         ENVIRONMENT "${rig_install_environment}")
   endforeach()
 endif()

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "build_programs.h"
 #include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/handles.h"
@@ -617,13 +618,14 @@ TEST(HandleTable, ReporterUnderAFileSizeLimitExitsZero) {
     ASSERT_GE(log, 0);
     const std::string before(0x140000, 'l');
     ASSERT_EQ(write(log, before.data(), before.size()), ssize_t(before.size()));
+    const ProgramCommand rigerr(RIG_RIGERR_PATH, {"rigerr", "3", "34"});
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{0x120000, 0x120000};
         dup2(log, 2);
         lseek(2, 0, SEEK_END);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) exit_child(100);
-        execl(RIG_RIGERR_PATH, "rigerr", "3", "34", static_cast<char*>(nullptr));
+        rigerr.exec();
         exit_child(101);
     }
     int status = 0;
