@@ -215,7 +215,8 @@ TEST_P(LinkTest, CountsEachLinkOnce) {
 INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(link_cases), RowName{});
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
-// stay confined with the same DOS error codes. The filter lives in a child of its own.
+// stay confined with the same DOS error codes. The filter lives in a child of its own (none
+// where the host itself refuses openat2 so).
 struct Refusal {
     const char* name;
     int error;
@@ -228,7 +229,8 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (refuse(SYS_openat2, GetParam().error) != 0) exit_child(77);
+        const int error = GetParam().error;
+        if (!host_answers_with(SYS_openat2, error) && refuse(SYS_openat2, error) != 0) exit_child(77);
         const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
         if (probe >= 0 || errno != GetParam().error) exit_child(78);
         emulated::set_confinement(emulated::Confinement::automatic);

@@ -192,6 +192,8 @@ TEST_P(AnotherUser, NeitherEndsNorWeakensThePrograms) {
     if (!host_lets_become(OTHER_USER)) GTEST_SKIP() << "needs root, to be another user";
     const char* mounted_at = GetParam().act == Hostile::no_dev_shm ? "/dev" : "/dev/shm";
     if (!host_mounts_tmpfs(mounted_at)) GTEST_SKIP() << "needs a mount namespace and a tmpfs at " << mounted_at;
+    // GoogleTest starts the victim by executing this program afresh, itself.
+    if (!host_runs_build_programs()) GTEST_SKIP() << "needs a host that runs this build's programs itself, not an emulator";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -30,8 +30,14 @@ fail() { echo "install:$step: $*" >&2; exit 1; }
 
 emulator=${RIG_INSTALL_EMULATOR:-}
 cxx=${RIG_INSTALL_CXX:-g++} cc=${RIG_INSTALL_CC:-gcc}
-clangxx=clang++
-[ -n "$emulator" ] && clangxx="clang++ --target=$($cxx -dumpmachine)"
+clangxx=clang++ lld=-fuse-ld=lld
+if [ -n "$emulator" ]; then
+    clangxx="clang++ --target=$($cxx -dumpmachine)"
+    # A cross g++ looks for lld by the target's name (aarch64-linux-gnu-ld.lld), which Debian's
+    # lld does not give: by its plain name in a folder of its own.
+    mkdir "$work/lld-bin" && ln -s "$(command -v ld.lld)" "$work/lld-bin/ld.lld"
+    lld="-fuse-ld=lld -B$work/lld-bin/"
+fi
 if [ -n "${RIG_INSTALL_TOOLCHAIN:-}" ]; then
     cross_cmake=(-DCMAKE_TOOLCHAIN_FILE="$RIG_INSTALL_TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH="$prefix")
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
@@ -189,7 +195,7 @@ SOURCE
         [ "$(runs "$work/$name")" = "hello from librig" ] || fail "hello linked with $* did not print its line"
     }
     link bfd -fuse-ld=bfd
-    link lld -fuse-ld=lld
+    link lld $lld
     link gc -ffunction-sections -fdata-sections -Wl,--gc-sections
     link lto -flto
     link pie -fPIE -pie
@@ -198,7 +204,10 @@ SOURCE
     link static_pie -static-pie
     # Started by the dynamic loader by name, as a debugger or a wrapper may start it.
     loader=$(sed -n 's/^ *\[Requesting program interpreter: \(.*\)\]$/\1/p' < <(readelf -lW "$work/pie"))
-    [ -n "$emulator" ] || [ -x "$loader" ] || fail "the PIE names no program interpreter"
+    # Cross-built, the target's loader lies where its compiler finds it (the emulator does
+    # not look for the program it is given below its root).
+    [ -n "$emulator" ] && loader=$(realpath -m "$($cxx -print-file-name="$(basename "$loader")")")
+    [ -x "$loader" ] || fail "the PIE names no program interpreter"
     [ "$(runs "$loader" "$work/pie")" = "hello from librig" ] || fail "hello started as $loader ./hello did not print its line"
     # gold cannot insert the data segment's sections: the link stops, saying why.
     if $cxx -O2 $cflags -fuse-ld=gold -o "$work/gold" "$work/hello.cpp" $libs 2>"$work/log"; then
@@ -314,7 +323,7 @@ SOURCE
       printf '    rig::format_string(out.data(), "%%U\\n"_fmt, static_cast<uint16_t>(texts_1_30() + again_1_30()));\n'
       printf '    rig::dos_write_string(1, out.data());\n}\n'
     } >"$work/room.cpp"
-    for mode in "" "-flto" "-fuse-ld=lld" "clang++ -fuse-ld=lld" "clang++ -flto -fuse-ld=lld"; do
+    for mode in "" "-flto" "$lld" "clang++ $lld" "clang++ -flto $lld"; do
         compiler=$cxx
         case $mode in clang++*) compiler=$clangxx mode=${mode#clang++ } ;; esac
         $compiler -O1 $mode $cflags -o "$work/room" "$work"/room.cpp "$work"/room_[ab].cpp $libs 2>"$work/log" ||
