@@ -1,7 +1,26 @@
 # The Linux target: librig over the emulated PC, the rigerr command, tests, fuzz targets
 # and benchmarks.
-file(GLOB_RECURSE RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp src/platform/emulated/*.S)
+file(GLOB_RECURSE RIG_EMULATED_SOURCES CONFIGURE_DEPENDS src/platform/emulated/*.cpp)
 list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/(linux/main|linux/command_allocations|dos/run)\\.cpp$")
+
+# Every piece of the emulated PC has a portable form. A processor may have forms of its own
+# where a benchmark shows they pay (src/platform/emulated/arch/NAME: its headers under
+# arch/, which the shared code includes, and its sources); `portable` has none but the
+# choice of the portable forms. The hosted tests run the shared tables over both.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(rig_arch_default x86_64)
+else()
+  set(rig_arch_default portable)
+endif()
+set(RIG_ARCH_FORMS ${rig_arch_default} CACHE STRING "The emulated PC's forms of pieces for this processor: x86_64 or portable")
+set_property(CACHE RIG_ARCH_FORMS PROPERTY STRINGS x86_64 portable)
+set(RIG_ARCH_DIR ${CMAKE_SOURCE_DIR}/src/platform/emulated/arch/${RIG_ARCH_FORMS})
+if(NOT IS_DIRECTORY ${RIG_ARCH_DIR}/arch)
+  message(FATAL_ERROR "RIG_ARCH_FORMS=${RIG_ARCH_FORMS}: no forms in ${RIG_ARCH_DIR}")
+endif()
+list(FILTER RIG_EMULATED_SOURCES EXCLUDE REGEX "/platform/emulated/arch/")
+file(GLOB RIG_ARCH_SOURCES CONFIGURE_DEPENDS ${RIG_ARCH_DIR}/*.cpp)
+list(APPEND RIG_EMULATED_SOURCES ${RIG_ARCH_SOURCES})
 
 set(RIG_HOSTED_FLAGS -fno-exceptions -fno-rtti)
 if(RIG_SANITIZE)
@@ -57,7 +76,7 @@ if(RIG_LTO_ON)
   # program's link still finds them all: visibility only limits a shared object's exports).
   list(APPEND RIG_SYSTEM_FLAGS -fvisibility=hidden)
   separate_arguments(rig_opt NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${RIG_CONFIG}}")
-  set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -flto=auto -flinker-output=nolto-rel ${RIG_HOSTED_FLAGS}
+  set(RIG_JOIN ${CMAKE_CXX_COMPILER} ${rig_opt} -fPIC -flto=auto -flinker-output=nolto-rel ${RIG_HOSTED_FLAGS}
       ${RIG_SYSTEM_FLAGS} -r -nostdlib -Wl,--force-group-allocation)
   set(RIG_NEAR_SCRIPT -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 else()
@@ -67,9 +86,16 @@ else()
   set(RIG_NEAR_SCRIPT -T ${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 endif()
 
+# librig's objects are position-independent in every configuration, so that a program may
+# link it into a shared library as into a PIE or a static program. Its functions are not
+# meant to be replaced by another object's, so the compiler may inline them as in a program.
+set(RIG_PIC_FLAGS $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
+
 function(rig_joined_object name kind)
   add_library(${name}_parts OBJECT ${ARGN})
-  target_include_directories(${name}_parts PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set_target_properties(${name}_parts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${name}_parts PRIVATE ${RIG_PIC_FLAGS})
+  target_include_directories(${name}_parts PRIVATE ${CMAKE_SOURCE_DIR}/src ${RIG_ARCH_DIR})
   set(options ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_SYSTEM_FLAGS})
   target_compile_options(${name}_parts PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${options}>")
   set(joined ${CMAKE_BINARY_DIR}/${name}.o)
@@ -116,7 +142,7 @@ rig_near_object(rig_start ${RIG_START_SOURCES})
 rig_host_object(rig_run src/platform/emulated/dos/run.cpp)
 add_library(rig STATIC ${rig_system_OBJECT} ${rig_pc_OBJECT} ${rig_start_OBJECT} ${rig_run_OBJECT})
 set_target_properties(rig PROPERTIES LINKER_LANGUAGE CXX)
-target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
+target_include_directories(rig PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src> $<BUILD_INTERFACE:${RIG_ARCH_DIR}>)
 target_compile_options(rig PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
 # Every program that links librig needs its data segment window.
 target_link_options(rig INTERFACE $<BUILD_INTERFACE:-Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-window.ld>
@@ -128,7 +154,8 @@ set_target_properties(rig PROPERTIES OUTPUT_NAME rig)
 # build.
 add_library(rig_program STATIC src/platform/emulated/linux/main.cpp)
 target_link_libraries(rig_program PUBLIC rig)
-target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS})
+target_compile_options(rig_program PRIVATE ${RIG_WARNINGS} ${RIG_HOSTED_FLAGS} ${RIG_PIC_FLAGS})
+set_target_properties(rig rig_program PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 rig_near_object(rigerr_main src/report/main.cpp)
 add_executable(rigerr ${rigerr_main_OBJECT})

@@ -11,7 +11,11 @@ set(RIG_CMAKE_DIR lib/cmake/rig)
 set(RIG_KIT_DIR lib/rig/dos)
 
 install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
-        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE)
+        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE PATTERN "arch" EXCLUDE)
+# The emulated PC's forms for the processor built for, where its headers include them.
+if(RIG_ARCH_DIR)
+  install(DIRECTORY ${RIG_ARCH_DIR}/arch DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig FILES_MATCHING PATTERN "*.h")
+endif()
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/rigConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
 install(FILES cmake/package/rigConfig.cmake ${CMAKE_BINARY_DIR}/rigConfigVersion.cmake

@@ -57,7 +57,9 @@ template <FixedText Text>
 struct [[gnu::visibility("hidden")]] NearTextEntry {
     static uint16_t copy_in() {
         // The size word and the text, as the room holds them. Hidden, the entry is a symbol
-        // the assembler may name even in position-independent code.
+        // the assembler may name even in position-independent code. The operand names it as
+        // a constant where the compiler can ("i": clang), and as it stands where it cannot
+        // ("X": GCC in position-independent code, which holds no symbol a constant there).
         asm(".ifndef %c0.room\n\t"
             ".pushsection rig_room.%c0,\"awG\",@nobits,%c0.room,comdat\n"
             "%c0.room:\n\t"
@@ -65,7 +67,7 @@ struct [[gnu::visibility("hidden")]] NearTextEntry {
             ".popsection\n\t"
             ".endif"
             :
-            : "i"(&offset), "i"(sizeof(Text.chars) + 2));
+            : "iX"(&offset), "i"(sizeof(Text.chars) + 2));
         return near_text_offset(Text.chars, sizeof(Text.chars));
     }
     static inline const uint16_t offset = copy_in();

@@ -161,7 +161,7 @@ uint16_t find_first_of(const char* bytes, uint16_t count, char a, char b, char c
 #else
 }  // namespace rig::platform
 
-#include "platform/emulated/seam/scan.h"
+#include "arch/scan.h"  // the processor's form of the scan, or the portable one (CMake chooses)
 
 namespace rig::platform {
 #endif

@@ -1,7 +1,8 @@
 // The scan for the first of three bytes in near data, which the text line reader stands
 // on: every length up to a few blocks of the emulated PC's wide scan, the byte wanted at
-// every place in it, and wanted bytes just outside that must not count.
-#include "cases/case.h"
+// every place in it, and wanted bytes just outside that must not count. The hosted tests
+// run the rows over the emulated PC's portable form of the scan as well (scan_rows.h).
+#include "cases/scan_rows.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 
@@ -36,22 +37,22 @@ void fill(Room& room, const ScanCase& c, uint16_t start, uint16_t length) {
     }
 }
 
-uint16_t scan(Room& room, const ScanCase& c, uint16_t start, uint16_t length) {
-    return platform::find_first_of(room.data() + start, length, c.wanted[0], c.wanted[1], c.wanted[2]);
+uint16_t scan(ScanRoutine routine, Room& room, const ScanCase& c, uint16_t start, uint16_t length) {
+    return routine(room.data() + start, length, c.wanted[0], c.wanted[1], c.wanted[2]);
 }
 
-void run_scan_case(const ScanCase& c, Check& check) {
+void run_scan_case(const ScanCase& c, ScanRoutine routine, Check& check) {
     Room room;
     for (uint16_t start = 1; start <= STARTS; ++start) {
         for (uint16_t length = 0; length <= LONGEST; ++length) {
             fill(room, c, start, length);
-            check.equal(scan(room, c, start, length), length, "none among the bytes: their count");
+            check.equal(scan(routine, room, c, start, length), length, "none among the bytes: their count");
             for (uint16_t at = 0; at < length; ++at) {
                 for (uint8_t w = 0; w < 3; ++w) {
                     fill(room, c, start, length);
                     room.data()[start + at] = c.wanted[w];
                     if (at + 3 < length) room.data()[start + at + 3] = c.wanted[(w + 1) % 3];
-                    check.equal(scan(room, c, start, length), at, "the first wanted byte's index");
+                    check.equal(scan(routine, room, c, start, length), at, "the first wanted byte's index");
                     if (check.failed()) return;
                 }
             }
@@ -59,8 +60,17 @@ void run_scan_case(const ScanCase& c, Check& check) {
     }
 }
 
+// The platform's own scan: on DOS a routine, on the emulated PC an inline one.
+uint16_t platform_scan(const char* bytes, uint16_t count, char a, char b, char c) {
+    return platform::find_first_of(bytes, count, a, b, c);
+}
+
+void run_platform_scan_case(const ScanCase& c, Check& check) { run_scan_case(c, platform_scan, check); }
+
 }  // namespace
 
-extern const Suite scan_suite = table_suite<scan_cases, run_scan_case>("near scan");
+void run_scan_row(uint16_t index, ScanRoutine routine, Check& check) { run_scan_case(scan_cases[index], routine, check); }
+
+extern const Suite scan_suite = table_suite<scan_cases, run_platform_scan_case>("near scan");
 
 }  // namespace rig::test

@@ -189,7 +189,7 @@ ExitRecord run_loaded_process(void (*start)(uint16_t psp)) {
     Running& run = running[running_count++];
     entering_psp = process_now.psp;
     entering_start = start;
-    run.program = make_context(stack, PROGRAM_STACK_SIZE, enter_program, &run);
+    make_context(run.program, stack, PROGRAM_STACK_SIZE, enter_program, &run);
     switch_context(run.loader, run.program, false);
     return exit_now;
 }

@@ -7,7 +7,6 @@
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include "platform/emulated/dos/watch_signals.h"
@@ -88,15 +87,10 @@ int new_watch(int fd) {
 
 struct sigaction earlier_bus {};
 
-// A fault inside the copy routine is a cut under a copy: the copy gives up and says so.
-// Any other fault goes where it went before.
+// A fault on the bytes a copy is reading is a cut under that copy: the copy gives up and
+// says so. Any other fault goes where it went before.
 void on_bus(int signal, siginfo_t* info, void* context) {
-    greg_t& at = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
-    const auto ip = static_cast<uintptr_t>(at);
-    if (ip >= reinterpret_cast<uintptr_t>(&rig_copy_mapped) && ip < reinterpret_cast<uintptr_t>(rig_copy_mapped_end)) {
-        at = static_cast<greg_t>(reinterpret_cast<uintptr_t>(rig_copy_mapped_cut));
-        return;
-    }
+    cut_under_copy(info, context);
     pass_on(signal, info, context, earlier_bus);
 }
 
@@ -196,7 +190,7 @@ bool serving(FileCache& cache) {
 // One copy per run of host memory from `linear`; false when the file was cut under one.
 bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
     return for_each_run(linear, count, [from](uint8_t* bytes, uint32_t done, uint32_t run) {
-        return rig_copy_mapped(bytes, from + done, run) == 0;
+        return copy_mapped(bytes, from + done, run);
     });
 }
 
@@ -212,7 +206,7 @@ bool copy_in_runs(uint32_t linear, const uint8_t* from, uint32_t count) {
 
 // Copies from the mapping into the segment; false when the file was cut under the copy.
 bool guarded_copy(FarPtr into, const uint8_t* from, uint32_t count) {
-    if (uint8_t* to = contiguous(into, count)) return rig_copy_mapped(to, from, count) == 0;
+    if (uint8_t* to = contiguous(into, count)) return copy_mapped(to, from, count);
     return copy_in_pieces(into, from, count);
 }
 

@@ -1,15 +1,17 @@
 // DOS's write to a handle (40h). Nearly every write takes the quick way: a file known and
 // writable that raises no signal and has no locks to ask for, its bytes in one run of host
-// memory, taken whole by one write(2) made directly. It is inline so that it adds no frame
-// of its own, and the register block's raise runs it in the raise's frame: each frame that
-// returns after a system call costs a write about as much as the rest of it, since the
-// kernel leaves the return predictions of the frames above it wrong. Every other write, and
-// the rest of one the host took in part, goes the general way (files.cpp).
+// memory, taken whole by one write(2) made directly (arch/direct_write.h). It is inline so
+// that it adds no frame of its own, and the register block's raise runs it in the raise's
+// frame: each frame that returns after a system call costs a write about as much as the
+// rest of it, since the kernel leaves the return predictions of the frames above it wrong.
+// Every other write, and the rest of one the host took in part, goes the general way
+// (files.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "arch/direct_write.h"  // write_directly: the processor's form, or the portable one (CMake chooses)
 #include "platform/emulated/dos/handles.h"
 #include "platform/emulated/dos/sharing.h"
 #include "platform/emulated/linux/io.h"

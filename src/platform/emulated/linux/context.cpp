@@ -1,7 +1,6 @@
 #include "platform/emulated/linux/context.h"
 
-extern "C" void rig_switch_context(void** save_stack, void* stack);
-extern "C" void rig_context_start();
+#include "platform/emulated/linux/fatal.h"
 
 // AddressSanitizer is told of each switch, so it knows which stack is in use; without it
 // these are null.
@@ -24,29 +23,46 @@ void finished_switch(void* fake_stack, Context* from) {
     }
 }
 
-}  // namespace
+// The context being started: makecontext passes only ints, and one switch starts one
+// context at a time.
+Context* starting = nullptr;
 
-Context make_context(char* bottom, size_t size, void (*entry)(void*), void* argument) {
-    // The frame rig_switch_context pops: r15, r14, r13 (entry), r12 (argument), rbx, rbp,
-    // then the return into rig_context_start, placed so the call there is aligned.
-    auto top = reinterpret_cast<uintptr_t>(bottom + size) & ~uintptr_t{15};
-    auto* frame = reinterpret_cast<void**>(top - 72);
-    frame[0] = nullptr;
-    frame[1] = nullptr;
-    frame[2] = reinterpret_cast<void*>(entry);
-    frame[3] = argument;
-    frame[4] = nullptr;
-    frame[5] = nullptr;
-    frame[6] = reinterpret_cast<void*>(rig_context_start);
-    return {frame, bottom, size};
+void start() {
+    Context& context = *starting;
+    context.entry(context.argument);
+    fatal("a program's context returned");
 }
 
+}  // namespace
+
+void make_context(Context& context, char* bottom, size_t size, void (*entry)(void*), void* argument) {
+    if (getcontext(&context.state) != 0) fatal("cannot make a context for a program");
+    context.state.uc_stack.ss_sp = bottom;
+    context.state.uc_stack.ss_size = size;
+    context.state.uc_link = nullptr;
+    makecontext(&context.state, start, 0);
+    context.entry = entry;
+    context.argument = argument;
+    context.stack_bottom = bottom;
+    context.stack_size = size;
+}
+
+// By getcontext and setcontext rather than swapcontext, which AddressSanitizer's run-time
+// answers with a warning on standard error (it is told of the switch below instead). A side
+// that ends is not kept.
 void switch_context(Context& from, Context& to, bool from_ends) {
     void* fake_stack = nullptr;
     if (__sanitizer_start_switch_fiber != nullptr) {
         __sanitizer_start_switch_fiber(from_ends ? nullptr : &fake_stack, to.stack_bottom, to.stack_size);
     }
-    rig_switch_context(&from.stack_pointer, to.stack_pointer);
+    volatile bool resumed = false;
+    if (!from_ends && getcontext(&from.state) != 0) fatal("cannot switch between programs");
+    if (!resumed) {
+        resumed = true;
+        starting = &to;
+        setcontext(&to.state);
+        fatal("cannot switch between programs");
+    }
     finished_switch(fake_stack, nullptr);
 }
 

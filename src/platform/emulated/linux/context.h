@@ -4,19 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ucontext.h>
 
 namespace rig::emulated {
 
 // Trivial, so that a static table of them costs nothing until it is used.
 struct Context {
-    void* stack_pointer;  // where the switch left this side
+    ucontext_t state;  // where the switch left this side (the C library's)
+    void (*entry)(void*);
+    void* argument;
     const void* stack_bottom;
     size_t stack_size;
 };
 
 // A context that will run `entry(argument)` on the stack [bottom, bottom + size) the first
 // time it is switched to. `entry` never returns.
-Context make_context(char* bottom, size_t size, void (*entry)(void*), void* argument);
+void make_context(Context& context, char* bottom, size_t size, void (*entry)(void*), void* argument);
 
 // Leaves `from` (which may be switched back to) for `to`. `from_ends`: `from` is never
 // resumed (a program that terminated).

@@ -29,16 +29,6 @@ inline bool raises_no_signal(const OpenFile& file) {
     return file.kind == HostKind::device || (file.kind == HostKind::file && !size_limited);
 }
 
-// One write(2) made here, with no frame of the C library's between: a frame that returns
-// after a system call costs about as much as the rest of a DOS write together, since the
-// kernel leaves the return predictions of the frames above it wrong. The bytes written,
-// else the host's error as a negative number (errno is left alone).
-inline ssize_t write_directly(int fd, const void* from, size_t count) {
-    ssize_t result = 1;  // the number of write(2)
-    asm volatile("syscall" : "+a"(result) : "D"(fd), "S"(from), "d"(count) : "rcx", "r11", "memory");
-    return result;
-}
-
 // Pipes written with SIGPIPE held, as on a kernel that cannot write to one raising nothing;
 // tests prove that way with it.
 void hold_sigpipe_for_pipes();

@@ -52,7 +52,7 @@ uint32_t linked_end() { return static_cast<uint32_t>(__rig_window_used - __rig_w
 
 // A copy no sanitizer watches: the window's bytes as a whole, statics and the padding
 // between them alike.
-void plain_copy(void* to, const void* from, uint32_t count) { rig_copy_mapped(to, from, count); }
+void plain_copy(void* to, const void* from, uint32_t count) { copy_unwatched(to, from, count); }
 
 // The pages of [at, at + size) zero again, without touching them.
 void drop_pages(void* at, uint32_t size) {

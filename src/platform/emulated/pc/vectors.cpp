@@ -1,7 +1,6 @@
 #include "platform/emulated/pc/vectors.h"
 
 #include <cstring>
-#include <emmintrin.h>
 
 #include "platform/emulated/linux/host_pages.h"
 #include "platform/emulated/pc/memory.h"
@@ -108,20 +107,14 @@ void set_vector(uint8_t number, FarPtr handler) {
     std::memcpy(memory_layout::memory + number * 4u, slot, sizeof slot);
 }
 
-// Four vectors to a store, four stores to a step: every run boots the PC, and a store for
-// each vector would be a fortieth of a short command's instructions.
+// Sixty-four bytes to a store: every run boots the PC, and a store for each vector would be
+// a fortieth of a short command's instructions. Copies of a fixed size, which the compiler
+// makes with the processor's widest moves.
 void set_every_vector(FarPtr handler) {
     set_vector(0, handler);
-    uint32_t slot;
-    std::memcpy(&slot, memory_layout::memory, sizeof slot);
-    const __m128i four = _mm_set1_epi32(static_cast<int>(slot));
-    for (uint32_t at = 0; at < VECTOR_TABLE_END; at += 64) {
-        auto* const step = reinterpret_cast<__m128i*>(memory_layout::memory + at);
-        _mm_storeu_si128(step, four);
-        _mm_storeu_si128(step + 1, four);
-        _mm_storeu_si128(step + 2, four);
-        _mm_storeu_si128(step + 3, four);
-    }
+    uint8_t step[64];
+    for (uint32_t at = 0; at < sizeof step; at += 4) std::memcpy(step + at, memory_layout::memory, 4);
+    for (uint32_t at = 0; at < VECTOR_TABLE_END; at += sizeof step) std::memcpy(memory_layout::memory + at, step, sizeof step);
 }
 
 namespace {

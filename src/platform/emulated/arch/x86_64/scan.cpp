@@ -1,8 +1,8 @@
-// What the emulated PC's inline scan (scan.h) leaves over: sixteen bytes in one test, then
+// What the x86-64 inline scan (arch/scan.h) leaves over: sixteen bytes in one test, then
 // the last few one by one.
-#include "platform/platform.h"
+#include "arch/scan.h"
 
-namespace rig::platform {
+namespace rig::platform::x86_64 {
 
 uint16_t find_first_of_few(const char* bytes, uint16_t count, char a, char b, char c) {
     uint16_t at = 0;
@@ -14,4 +14,4 @@ uint16_t find_first_of_few(const char* bytes, uint16_t count, char a, char b, ch
     return at;
 }
 
-}  // namespace rig::platform
+}  // namespace rig::platform::x86_64

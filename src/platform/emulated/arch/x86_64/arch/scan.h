@@ -1,12 +1,12 @@
-// The seam's scan on the emulated PC, inline (platform.h includes it): the text line reader
-// scans every line it reads with it, and the bytes it looks for are then constants. Thirty-
-// two bytes per test, in the compiler's vector types (SSE2, which every x86-64 processor
-// has); what is left over is scanned out of line. No load reaches past the bytes asked for.
+// The seam's scan on x86-64, inline (platform.h takes it, chosen by CMake): the portable
+// form's loop (seam/scan_portable.h) with SSE2's byte mask, which every x86-64 processor
+// has, in place of the portable gathering of a mask. The text line reader reads a line a
+// fifteenth faster with it (bench/text_line_bench.cpp).
 #pragma once
 
 #include <cstdint>
 
-namespace rig::platform {
+namespace rig::platform::x86_64 {
 
 // The first of `count` bytes, fewer than 32, as find_first_of gives it.
 uint16_t find_first_of_few(const char* bytes, uint16_t count, char a, char b, char c);
@@ -31,5 +31,11 @@ inline uint16_t find_first_of(const char* bytes, uint16_t count, char a, char b,
     const auto left = static_cast<uint16_t>(end - at);
     return static_cast<uint16_t>(at - bytes + find_first_of_few(at, left, a, b, c));
 }
+
+}  // namespace rig::platform::x86_64
+
+namespace rig::platform {
+
+using x86_64::find_first_of;
 
 }  // namespace rig::platform

@@ -1,0 +1,87 @@
+#include "platform/emulated/linux/mapped_copy.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdint>
+#include <pthread.h>
+#include <ucontext.h>
+
+namespace rig::emulated {
+
+namespace {
+
+// Sixteen bytes loaded or stored at once, wherever they lie: the compiler's vector type,
+// which each processor's own vector moves carry out (plain words where it has none), and
+// never a call of memcpy, which a sanitizer watches.
+using Block = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+
+[[gnu::no_sanitize_address]] inline void copy_block(uint8_t* to, const uint8_t* from) {
+    *reinterpret_cast<Block*>(to) = *reinterpret_cast<const Block*>(from);
+}
+
+// The copy in progress on this thread, if it reads a mapping.
+struct MappedCopy {
+    const uint8_t* from;
+    size_t count;
+    sigjmp_buf cut;
+};
+
+thread_local MappedCopy* mapped_copy = nullptr;
+
+}  // namespace
+
+// Sixty-four bytes a step, then sixteen, and the last sixteen from the end, over bytes
+// copied already; fewer than sixteen one by one. The pointers pass through an empty asm at
+// each step, so that the compiler cannot see the loop for a copy and call memcpy instead.
+[[gnu::no_sanitize_address]] void copy_unwatched(void* to, const void* from, size_t count) {
+    auto* d = static_cast<uint8_t*>(to);
+    const auto* s = static_cast<const uint8_t*>(from);
+    if (count < 16) {
+        for (size_t i = 0; i < count; ++i) {
+            d[i] = s[i];
+            asm("" : "+r"(s));
+        }
+        return;
+    }
+    uint8_t* const last_to = d + count - 16;
+    const uint8_t* const last_from = s + count - 16;
+    for (; count >= 64; count -= 64, d += 64, s += 64) {
+        copy_block(d, s);
+        copy_block(d + 16, s + 16);
+        copy_block(d + 32, s + 32);
+        copy_block(d + 48, s + 48);
+        asm("" : "+r"(s));
+    }
+    for (; count >= 16; count -= 16, d += 16, s += 16) {
+        copy_block(d, s);
+        asm("" : "+r"(s));
+    }
+    copy_block(last_to, last_from);
+}
+
+// The cut ends the copy by siglongjmp from the handler: no mask is saved here, which would
+// take a system call for every copy; the handler restores the one of the fault.
+bool copy_mapped(void* to, const void* from, size_t count) {
+    MappedCopy copy;  // the jump buffer left as it is until sigsetjmp fills it
+    copy.from = static_cast<const uint8_t*>(from);
+    copy.count = count;
+    if (sigsetjmp(copy.cut, 0) != 0) return false;
+    mapped_copy = &copy;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    copy_unwatched(to, from, count);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    mapped_copy = nullptr;
+    return true;
+}
+
+void cut_under_copy(const siginfo_t* info, void* context) {
+    MappedCopy* const copy = mapped_copy;
+    if (copy == nullptr) return;
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr) - reinterpret_cast<uintptr_t>(copy->from);
+    if (at >= copy->count) return;
+    mapped_copy = nullptr;
+    pthread_sigmask(SIG_SETMASK, &static_cast<const ucontext_t*>(context)->uc_sigmask, nullptr);
+    siglongjmp(copy->cut, 1);
+}
+
+}  // namespace rig::emulated
