@@ -41,10 +41,10 @@ class ProgramCommand {
 public:
     ProgramCommand(const std::string& path, std::vector<std::string> args) : file_(path), words_(std::move(args)) {
         if (words_.empty()) words_.push_back(path);
-        if (build_programs_emulated()) {
-            std::vector<std::string> emulator;
-            std::istringstream words(RIG_TEST_EMULATOR);
-            for (std::string word; words >> word;) emulator.push_back(word);
+        std::vector<std::string> emulator;
+        std::istringstream words(RIG_TEST_EMULATOR);
+        for (std::string word; words >> word;) emulator.push_back(word);
+        if (build_programs_emulated() && !emulator.empty()) {
             file_ = emulator.front();
             emulator.insert(emulator.end(), {"-0", words_.front(), path});
             words_.erase(words_.begin());
@@ -53,6 +53,9 @@ public:
         for (std::string& word : words_) argv_.push_back(word.data());
         argv_.push_back(nullptr);
     }
+    // argv points into the words.
+    ProgramCommand(const ProgramCommand&) = delete;
+    ProgramCommand& operator=(const ProgramCommand&) = delete;
 
     // The file to execute: the program, or the emulator (searched for in PATH).
     const char* file() const { return file_.c_str(); }
