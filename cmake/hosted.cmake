@@ -81,7 +81,12 @@ if(RIG_LTO_ON)
   set(RIG_NEAR_SCRIPT -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 else()
   # GNU ld: it can dissolve section groups in a relocatable link.
-  find_program(RIG_GNU_LD NAMES ld.bfd ld REQUIRED)
+  # The target's own where it is a cross build (Debian names it after the architecture).
+  set(rig_ld_names ld.bfd ld)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+    set(rig_ld_names ${CMAKE_LIBRARY_ARCHITECTURE}-ld.bfd ${CMAKE_LIBRARY_ARCHITECTURE}-ld)
+  endif()
+  find_program(RIG_GNU_LD NAMES ${rig_ld_names} REQUIRED)
   set(RIG_JOIN ${RIG_GNU_LD} -r --force-group-allocation)
   set(RIG_NEAR_SCRIPT -T ${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 endif()

@@ -11,8 +11,10 @@ SECTIONS {
     KEEP(*(rig_data))
     KEEP(*(rig_text))
     HIDDEN(__rig_window_values = .);
-    /* The statics that are zero as linked start on a page of their own, which a load
-       clears without touching. */
+    /* The statics that are zero as linked start on 4 KiB of their own, the emulated PC's
+       grain: where host pages are of 4 KiB a load clears them without touching them (the
+       pages wholly among them on a host with larger pages, 16 or 64 KiB; the rest it
+       writes). */
     . = ALIGN(0x1000);
   }
   .rig_window_zero (NOLOAD) : {

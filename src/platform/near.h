@@ -56,10 +56,11 @@ uint16_t near_text_offset(const char* text, uint16_t size);
 template <FixedText Text>
 struct [[gnu::visibility("hidden")]] NearTextEntry {
     static uint16_t copy_in() {
-        // The size word and the text, as the room holds them. Hidden, the entry is a symbol
-        // the assembler may name even in position-independent code. The operand names it as
-        // a constant where the compiler can ("i": clang), and as it stands where it cannot
-        // ("X": GCC in position-independent code, which holds no symbol a constant there).
+        // The size word and the text, as the room holds them, in a group named after this
+        // function: one name for each text in every object, and a function's, which the
+        // compiler never writes as an offset from a neighbour, as it may a variable's. The
+        // operand names it as a constant where the compiler can ("i": clang), and as it
+        // stands where it cannot ("X": GCC in position-independent code).
         asm(".ifndef %c0.room\n\t"
             ".pushsection rig_room.%c0,\"awG\",@nobits,%c0.room,comdat\n"
             "%c0.room:\n\t"
@@ -67,7 +68,7 @@ struct [[gnu::visibility("hidden")]] NearTextEntry {
             ".popsection\n\t"
             ".endif"
             :
-            : "iX"(&offset), "i"(sizeof(Text.chars) + 2));
+            : "iX"(&copy_in), "i"(sizeof(Text.chars) + 2));
         return near_text_offset(Text.chars, sizeof(Text.chars));
     }
     static inline const uint16_t offset = copy_in();

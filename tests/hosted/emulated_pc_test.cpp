@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "case_names.h"
@@ -164,6 +165,48 @@ TEST_P(MemoryEdges, FileTransfersLandAsBytesDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, MemoryEdges, testing::ValuesIn(edge_cases), RowName{});
+
+// Clearing bytes in host pages of any size (a power of two): the host's own, and larger
+// ones, as a host with pages of 16 or 64 KiB has. The pages wholly inside are dropped, the
+// bytes of the pages at either edge written; nothing outside changes.
+struct ClearCase {
+    const char* name;
+    uint32_t page;  // 0: the host's
+    uint32_t offset;
+    uint32_t size;
+};
+
+constexpr uint32_t KIB = 1024;
+
+constexpr ClearCase clear_cases[] = {
+    {"the host's pages, from within one to within another", 0, 4 * KIB - 10, 3 * 4 * KIB + 20},
+    {"whole pages of 16 KiB", 16 * KIB, 16 * KIB, 32 * KIB},
+    {"64 KiB pages, one whole and both edges", 64 * KIB, 64 * KIB - 5, 64 * KIB + 10},
+    {"64 KiB pages, inside one: no page whole", 64 * KIB, 64 * KIB + 100, 60 * KIB},
+    {"64 KiB pages, two whole ending on one", 64 * KIB, 3 * KIB, 189 * KIB},
+    {"nothing", 64 * KIB, 70 * KIB, 0},
+};
+
+class ClearedBytes : public testing::TestWithParam<ClearCase> {};
+
+TEST_P(ClearedBytes, AreZeroAndNothingElseChanges) {
+    const ClearCase& c = GetParam();
+    const uint32_t page = c.page != 0 ? c.page : static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t AREA = 320 * KIB;  // room for 64 KiB pages on both sides of every row
+    void* mapped = mmap(nullptr, AREA + 64 * KIB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* area = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(mapped) + 64 * KIB - 1) & ~uintptr_t{64 * KIB - 1});
+    std::memset(area, 0xA5, AREA);
+    emulated::clear_bytes(area + 64 * KIB + c.offset, c.size, page);
+    const uint32_t from = 64 * KIB + c.offset;
+    for (uint32_t i = 0; i < AREA; ++i) {
+        const bool inside = i >= from && i < from + c.size;
+        ASSERT_EQ(area[i], inside ? 0 : 0xA5) << "byte " << i - from << " from the start";
+    }
+    munmap(mapped, AREA + 64 * KIB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, ClearedBytes, testing::ValuesIn(clear_cases), RowName{});
 
 TEST(MemoryWindow, IsTheDataSegment) {
     TestMachine machine;

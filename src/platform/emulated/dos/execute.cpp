@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint16_t PSP_PARAGRAPHS = 0x10;
 // The emulated image has no machine code; it still occupies as many paragraphs as a small
-// real image's code would (and up to the next host page, where its data segment starts).
+// real image's code would (and up to the next 4 KiB, where its data segment starts).
 constexpr uint16_t CODE_PARAGRAPHS = 0x80;
 constexpr uint16_t ENVIRONMENT_PARAGRAPHS = 0x80;  // 2 KiB
 constexpr uint16_t TAIL_LIMIT = 126;

@@ -24,7 +24,7 @@ struct Mcb {
     uint16_t segment;  // of the control block itself; the block starts one paragraph on
 
     // Its five bytes, through one host pointer: they lie in one run of host memory, as
-    // runs end on host pages, which no paragraph crosses.
+    // runs end on 4 KiB boundaries, which no paragraph crosses.
     uint8_t* bytes() const { return byte_at(static_cast<uint32_t>(segment) << 4); }
     uint8_t kind() const { return bytes()[0]; }
     uint16_t owner() const { return word_at(bytes() + 1); }

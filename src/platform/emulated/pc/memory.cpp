@@ -8,9 +8,8 @@
 #include "platform/emulated/linux/mapped_copy.h"
 
 // From the window's linker script: where the near data with values ends, where the near
-// data that is zero as linked starts (on a host page; between them lies no static), where
-// the linked near data ends and where the room the program's texts keep ends (both on a
-// host page).
+// data that is zero as linked starts (on 4 KiB; between them lies no static), where the
+// linked near data ends and where the room the program's texts keep ends (both on 4 KiB).
 extern "C" char __rig_window_values[];
 extern "C" char __rig_window_zero[];
 extern "C" char __rig_window_used[];
@@ -31,6 +30,9 @@ using memory_layout::NOT_SHOWN;
 using memory_layout::window_bytes;
 using memory_layout::window_linear;
 
+// The grain of the PC's runs of host memory: the window holds whole ones, and a data segment
+// starts on one (so that a run ends only where a grain does). 4 KiB whatever the host's
+// pages are; only dropping pages asks for the host's.
 constexpr uint32_t PAGE = 4096;
 // Where the window waits while no program is loaded: upper memory, outside the arena.
 constexpr uint32_t PARKING = 0xE0000;
@@ -54,14 +56,35 @@ uint32_t linked_end() { return static_cast<uint32_t>(__rig_window_used - __rig_w
 // between them alike.
 void plain_copy(void* to, const void* from, uint32_t count) { copy_unwatched(to, from, count); }
 
-// The pages of [at, at + size) zero again, without touching them.
-void drop_pages(void* at, uint32_t size) {
-    if (size != 0 && madvise(at, size, MADV_DONTNEED) != 0) fatal("cannot clear the PC's memory");
+uintptr_t host_page = 0;  // the host's page size, asked at the first boot
+
+}  // namespace
+
+// The host pages wholly inside dropped, without touching them, which leaves them zero; the
+// bytes of a page partly inside written.
+void clear_bytes(uint8_t* at, uint32_t size, uintptr_t page) {
+    const auto start = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t first = (start + page - 1) & ~(page - 1);
+    const uintptr_t last = (start + size) & ~(page - 1);
+    if (first >= last) {
+        std::memset(at, 0, size);
+        return;
+    }
+    if (madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) fatal("cannot clear the PC's memory");
+    std::memset(at, 0, first - start);
+    std::memset(reinterpret_cast<void*>(last), 0, start + size - last);
 }
 
+namespace {
+
+// [at, at + size) zero again.
+void drop_pages(void* at, uint32_t size) { clear_bytes(static_cast<uint8_t*>(at), size, host_page); }
+
 void map_memory() {
-    if (getpagesize() != PAGE) fatal("host pages are not of 4 KiB");
-    if (reinterpret_cast<uintptr_t>(window()) % PAGE != 0) fatal("the near-data window does not start on a host page");
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0 || (page & (page - 1)) != 0) fatal("the host tells no page size");
+    host_page = static_cast<uintptr_t>(page);
+    if (reinterpret_cast<uintptr_t>(window()) % PAGE != 0) fatal("the near-data window does not start on 4 KiB");
     memory = static_cast<uint8_t*>(host_pages(MAPPING_SIZE, "no host memory for the PC's 1 MiB"));
     // The near data with values as it is now (before any program changed it), kept for loads
     // from the linked image's start (the texts copied in since lie at their own offsets,
@@ -88,7 +111,7 @@ void put_window_back() {
 
 void check_data_segment(uint32_t linear) {
     if (linear < VECTOR_TABLE_END || linear + SEGMENT_SIZE > ROM_START) fatal("a data segment over the vectors or the ROM");
-    if (linear % PAGE != 0) fatal("a data segment that does not start on a host page");
+    if (linear % PAGE != 0) fatal("a data segment that does not start on 4 KiB");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace rig::emulated {
 inline uint8_t read8(uint32_t linear) { return *byte_at(linear); }
 inline void write8(uint32_t linear, uint8_t value) { *byte_at(linear) = value; }
 
-// Runs of host memory end on host page boundaries: only a word that starts on a page's
-// last byte has its two bytes apart. Inline: the arena's walks read words all the time.
+// Runs of host memory end on 4 KiB boundaries of the PC's addresses: only a word that starts
+// on the last byte of one has its two bytes apart. Inline: the arena's walks read words all the time.
 inline bool word_in_one_run(uint32_t linear) { return (linear & 0xFFF) != 0xFFF; }
 
 inline uint16_t read16(uint32_t linear) {
@@ -44,6 +44,10 @@ inline uint8_t* contiguous(FarPtr at, uint32_t count) {
 void copy_in(FarPtr destination, const void* source, uint32_t count);
 void copy_out(void* destination, FarPtr source, uint32_t count);
 
+// `size` bytes from `at` zero again, in host pages of `page` bytes (a power of two): the
+// pages wholly inside dropped, the rest written. The PC clears its memory with the host's.
+void clear_bytes(uint8_t* at, uint32_t size, uintptr_t page);
+
 // A new machine: the memory mapped at the first boot, all zero again at a later one, and
 // the window holding the near data as linked, showing no segment yet.
 void clear_memory();
@@ -53,9 +57,9 @@ void clear_memory();
 inline constexpr uint32_t VECTOR_TABLE_END = 0x400;
 inline constexpr uint32_t ROM_START = 0xF0000;
 
-// The data segment: which segment the window shows. A data segment starts on a host page
+// The data segment: which segment the window shows. A data segment starts on 4 KiB
 // (segment a multiple of `data_segment_alignment()` paragraphs), so that runs of host memory
-// end on pages. Showing another segment puts the window's bytes back into the memory and
+// end on 4 KiB. Showing another segment puts the window's bytes back into the memory and
 // takes the new segment's. Until a program is loaded the window shows none; asked for its
 // segment then, it parks in upper memory, its bytes with it.
 void place_window(uint16_t segment);
@@ -70,7 +74,7 @@ char* window_base();
 // data (the stack, 0-146Fh, included) and the constant texts copied in after it.
 // The near data as linked, which every load puts in the window (the memory mapped for it if
 // no boot has yet), the end of the part the linker placed and the end of the room the
-// program's texts keep after it, both on a host page. The window holds at least `end`
+// program's texts keep after it, both on 4 KiB. The window holds at least `end`
 // bytes of the data segment from now on.
 uint8_t* linked_near_data();
 uint32_t linked_near_data_end();

@@ -23,7 +23,7 @@ extern uint8_t* memory;
 // The linear address of the data segment the window shows; NOT_SHOWN matches no address.
 extern uint32_t window_linear;
 inline constexpr uint32_t NOT_SHOWN = 0x80000000u;
-// How many bytes of the data segment the window holds, in whole host pages: the near data
+// How many bytes of the data segment the window holds, in whole 4 KiB: the near data
 // as linked, and the constant texts copied in since.
 extern uint32_t window_bytes;
 }  // namespace memory_layout
