@@ -68,6 +68,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND RIG_SYSTEM_FLAGS --param=asan-globals=0)
   endif()
 endif()
+# GNU ld, the target's own where it is a cross build (Debian names it after the
+# architecture): the join without LTO, and the test of the join's check, link with it.
+set(rig_ld_names ld.bfd ld)
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(rig_ld_names ${CMAKE_LIBRARY_ARCHITECTURE}-ld.bfd ${CMAKE_LIBRARY_ARCHITECTURE}-ld)
+endif()
+find_program(RIG_GNU_LD NAMES ${rig_ld_names} REQUIRED)
 if(RIG_LTO_ON)
   # The optimiser's last step runs here, over each joined object alone: the program's link
   # then finds ordinary code and data in it, whatever options it is built with. In a
@@ -81,12 +88,6 @@ if(RIG_LTO_ON)
   set(RIG_NEAR_SCRIPT -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 else()
   # GNU ld: it can dissolve section groups in a relocatable link.
-  # The target's own where it is a cross build (Debian names it after the architecture).
-  set(rig_ld_names ld.bfd ld)
-  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
-    set(rig_ld_names ${CMAKE_LIBRARY_ARCHITECTURE}-ld.bfd ${CMAKE_LIBRARY_ARCHITECTURE}-ld)
-  endif()
-  find_program(RIG_GNU_LD NAMES ${rig_ld_names} REQUIRED)
   set(RIG_JOIN ${RIG_GNU_LD} -r --force-group-allocation)
   set(RIG_NEAR_SCRIPT -T ${CMAKE_SOURCE_DIR}/cmake/near-object.ld)
 endif()
