@@ -138,7 +138,10 @@ struct Running {
     Context program;
 };
 
-constinit Running running[MAX_RUNNING] = {};
+// Each on the stack of the loader that runs it, which waits in run_loaded_process until the
+// program ends: the contexts' states are large, and a static table of them would take
+// pages of its own.
+Running* running[MAX_RUNNING] = {};
 char* program_stacks[MAX_RUNNING] = {};  // each taken when a program first runs at its depth
 int running_count = 0;
 uint16_t entering_psp = 0;
@@ -186,7 +189,8 @@ ExitRecord run_loaded_process(void (*start)(uint16_t psp)) {
     if (running_count == MAX_RUNNING) fatal("programs nested too deep");
     char*& stack = program_stacks[running_count];
     if (stack == nullptr) stack = static_cast<char*>(host_pages(PROGRAM_STACK_SIZE, "no host memory for a program's stack"));
-    Running& run = running[running_count++];
+    Running run;
+    running[running_count++] = &run;
     entering_psp = process_now.psp;
     entering_start = start;
     make_context(run.program, stack, PROGRAM_STACK_SIZE, enter_program, &run);
@@ -207,7 +211,7 @@ ExitRecord last_exit() { return exit_now; }
     }
     dos::end_handles(machine_config());
     if (running_count == 0) std::exit(exit.status);
-    Running& run = running[--running_count];
+    Running& run = *running[--running_count];
     switch_context(run.program, run.loader, true);
     fatal("a terminated program was resumed");
 }

@@ -8,7 +8,6 @@
 
 namespace rig::emulated {
 
-// Trivial, so that a static table of them costs nothing until it is used.
 struct Context {
     ucontext_t state;  // where the switch left this side (the C library's)
     void (*entry)(void*);

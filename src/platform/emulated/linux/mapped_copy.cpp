@@ -30,7 +30,7 @@ thread_local MappedCopy* mapped_copy = nullptr;
 
 }  // namespace
 
-// Sixty-four bytes a step, then sixteen, and the last sixteen from the end, over bytes
+// 128 bytes a step, then sixteen, and the last sixteen from the end, over bytes
 // copied already; fewer than sixteen one by one. The pointers pass through an empty asm at
 // each step, so that the compiler cannot see the loop for a copy and call memcpy instead.
 [[gnu::no_sanitize_address]] void copy_unwatched(void* to, const void* from, size_t count) {
@@ -45,11 +45,15 @@ thread_local MappedCopy* mapped_copy = nullptr;
     }
     uint8_t* const last_to = d + count - 16;
     const uint8_t* const last_from = s + count - 16;
-    for (; count >= 64; count -= 64, d += 64, s += 64) {
+    for (; count >= 128; count -= 128, d += 128, s += 128) {
         copy_block(d, s);
         copy_block(d + 16, s + 16);
         copy_block(d + 32, s + 32);
         copy_block(d + 48, s + 48);
+        copy_block(d + 64, s + 64);
+        copy_block(d + 80, s + 80);
+        copy_block(d + 96, s + 96);
+        copy_block(d + 112, s + 112);
         asm("" : "+r"(s));
     }
     for (; count >= 16; count -= 16, d += 16, s += 16) {

@@ -1,9 +1,11 @@
 // The seam's segments, near pointers and far access on the emulated PC.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/emulated/dos/execute.h"
 #include "platform/emulated/pc/memory.h"
+#include "platform/emulated/seam/scan_portable.h"
 #include "platform/near.h"
 #include "platform/platform.h"
 
@@ -32,17 +34,50 @@ uint16_t near_offset_past_image(const void* pointer, const char* routine) {
     return offset;
 }
 
-// Each candidate found by the walk of far_find (one host search per run of host memory),
-// then the byte after it: a search is made once per run of a program, over the
-// environment, where a walk for the byte alone is as fast as any.
+namespace {
+
+using portable::ScanBlock;
+
+// All ones in each of the sixteen bytes at `bytes` that is `byte`, as is the byte after it.
+inline ScanBlock pairs_starting(const char* bytes, char byte) {
+    ScanBlock here;
+    ScanBlock next;
+    __builtin_memcpy(&here, bytes, sizeof here);
+    __builtin_memcpy(&next, bytes + 1, sizeof next);
+    return static_cast<ScanBlock>((here == byte) & (next == byte));
+}
+
+}  // namespace
+
+// Sixty-four candidates at a time, in the compiler's vector types (as the portable scan),
+// while they and the byte after each lie in one run of host memory before the offset wraps:
+// each block compared where it lies and one byte on. The rest one by one. (A walk from one
+// byte found to the next costs several times as much over an environment's many NULs.)
 uint16_t far_find_pair(FarPtr at, uint8_t byte, uint16_t count) {
+    const uint32_t wanted = std::min<uint32_t>(count, emulated::SEGMENT_SIZE - at.offset);
+    const uint32_t linear = at.linear() & (emulated::MEMORY_SIZE - 1);
+    const uint32_t in_run = emulated::run_length(linear, wanted);
+    const uint32_t whole_blocks = in_run == 0 ? 0 : (in_run - 1) / 64 * 64;  // the byte after them in the run too
+    const char* run = reinterpret_cast<const char*>(emulated::byte_at(linear));
+    const auto wanted_byte = static_cast<char>(byte);
     uint32_t index = 0;
-    while (index < count) {
-        index += far_find(at.advanced(static_cast<uint16_t>(index)), byte, static_cast<uint16_t>(count - index));
-        if (index == count || far_read8(at.advanced(static_cast<uint16_t>(index + 1))) == byte) break;
-        index += 2;  // the byte after it is no candidate either
+    for (; index < whole_blocks; index += 64) {
+        const ScanBlock pairs[4] = {pairs_starting(run + index, wanted_byte), pairs_starting(run + index + 16, wanted_byte),
+                                    pairs_starting(run + index + 32, wanted_byte), pairs_starting(run + index + 48, wanted_byte)};
+        if (portable::wanted_nibbles(pairs[0] | pairs[1] | pairs[2] | pairs[3]) == 0) continue;
+        for (uint32_t block = 0;; ++block) {
+            if (const uint64_t nibbles = portable::wanted_nibbles(pairs[block])) {
+                return static_cast<uint16_t>(index + block * 16 + static_cast<uint32_t>(__builtin_ctzll(nibbles)) / 4);
+            }
+        }
     }
-    return static_cast<uint16_t>(index < count ? index : count);
+    for (; index < count; ++index) {
+        if (far_read8(at.advanced(static_cast<uint16_t>(index))) == byte &&
+            far_read8(at.advanced(static_cast<uint16_t>(index + 1))) == byte) {
+            break;
+        }
+    }
+    return static_cast<uint16_t>(index);
 }
 
 char* near_stack_take(uint16_t size) { return emulated::take_stack(size); }
