@@ -167,7 +167,8 @@ TEST_P(MemoryEdges, FileTransfersLandAsBytesDo) {
 INSTANTIATE_TEST_SUITE_P(Memory, MemoryEdges, testing::ValuesIn(edge_cases), RowName{});
 
 // Clearing bytes in host pages of any size (a power of two): the host's own, and larger
-// ones, as a host with pages of 16 or 64 KiB has. The pages wholly inside are dropped, the
+// ones, as a host with pages of 16 or 64 KiB has (where the host's own are larger still, a
+// row takes those: it cannot drop less than one). The pages wholly inside are dropped, the
 // bytes of the pages at either edge written; nothing outside changes.
 struct ClearCase {
     const char* name;
@@ -191,7 +192,8 @@ class ClearedBytes : public testing::TestWithParam<ClearCase> {};
 
 TEST_P(ClearedBytes, AreZeroAndNothingElseChanges) {
     const ClearCase& c = GetParam();
-    const uint32_t page = c.page != 0 ? c.page : static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+    const auto host_page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+    const uint32_t page = c.page > host_page ? c.page : host_page;
     constexpr size_t AREA = 320 * KIB;  // room for 64 KiB pages on both sides of every row
     void* mapped = mmap(nullptr, AREA + 64 * KIB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);

@@ -1,5 +1,5 @@
 // DOS's quick write (dos/write.h) makes one write(2); in its portable form, the C library's,
-// inline so that it adds no frame of ours. The form io.h takes is the processor's (arch/,
+// inline so that it adds no frame of ours. The form dos/write.h takes is the processor's (arch/,
 // chosen by CMake), this one where it has none of its own.
 #pragma once
 

@@ -1,8 +1,8 @@
-// DOS's quick write on x86-64 (io.h takes it, chosen by CMake): one write(2) made here, with
-// no frame of the C library's between. A frame that returns after a system call costs about
-// as much as the rest of a DOS write together, since the kernel leaves the return
-// predictions of the frames above it wrong: a 64-byte DOS write takes about 1.10x a raw
-// write(2) so, 1.15x through the C library's (bench/dos_write_bench.cpp).
+// DOS's quick write on x86-64 (dos/write.h takes it, chosen by CMake): one write(2) made
+// here, with no frame of the C library's between. A frame that returns after a system call
+// costs about as much as the rest of a DOS write together, since the kernel leaves the
+// return predictions of the frames above it wrong: a 64-byte DOS write takes about 1.09x a
+// raw write(2) so, 1.15x through the C library's (bench/dos_write_bench.cpp).
 #pragma once
 
 #include <cstddef>

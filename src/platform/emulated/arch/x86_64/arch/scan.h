@@ -1,7 +1,8 @@
 // The seam's scan on x86-64, inline (platform.h takes it, chosen by CMake): the portable
 // form's loop (seam/scan_portable.h) with SSE2's byte mask, which every x86-64 processor
-// has, in place of the portable gathering of a mask. The text line reader reads a line a
-// fifteenth faster with it (bench/text_line_bench.cpp).
+// has, in place of the portable gathering of a mask, which is a few instructions longer on
+// the path out of the loop. The text line reader reads about 6% faster with it: 0.70x
+// getline's throughput, 0.66x with the portable form (bench/text_line_bench.cpp).
 #pragma once
 
 #include <cstdint>
