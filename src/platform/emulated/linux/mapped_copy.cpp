@@ -10,13 +10,16 @@ namespace rig::emulated {
 
 namespace {
 
-// Sixteen bytes loaded or stored at once, wherever they lie: the compiler's vector type,
-// which each processor's own vector moves carry out (plain words where it has none), and
-// never a call of memcpy, which a sanitizer watches.
-using Block = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+// Sixteen bytes loaded and stored at once, wherever they lie: the compiler's vector type,
+// which each processor's own vector moves carry out (plain words where it has none). A copy
+// of a fixed size, which compilers make as moves, never a call of memcpy, which a sanitizer
+// watches.
+using Block = uint8_t __attribute__((vector_size(16)));
 
 [[gnu::no_sanitize_address]] inline void copy_block(uint8_t* to, const uint8_t* from) {
-    *reinterpret_cast<Block*>(to) = *reinterpret_cast<const Block*>(from);
+    Block block;
+    __builtin_memcpy(&block, from, sizeof block);
+    __builtin_memcpy(to, &block, sizeof block);
 }
 
 // The copy in progress on this thread, if it reads a mapping.
