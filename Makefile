@@ -10,8 +10,20 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need; installed only when missing.
 # pkg-config, groff, man, dpkg-dev (dpkg-shlibdeps, dpkg-parsechangelog) and lintian for the
-# tests of the installed tree and its packages.
-TEST_PACKAGES := cmake ninja-build g++ libc6-dev-i386 libgtest-dev dosbox pkgconf groff-base man-db dpkg-dev lintian
+# tests of the installed tree and its packages. On amd64 the DOS build is the host g++'s (with the i386 C library's
+# headers), and the arm64 leg cross-builds with Debian's aarch64 compiler and runs under
+# qemu-user; on another host (arm64) the DOS build takes an x86 cross compiler
+# (cmake/dos-toolchain.cmake) and the host's own build is the only Linux one.
+HOST_ARCH := $(shell dpkg --print-architecture 2>/dev/null || echo amd64)
+ifeq ($(HOST_ARCH),amd64)
+DOS_PACKAGES := libc6-dev-i386
+ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user
+ARM64_LEG := arm64-tests
+else
+DOS_PACKAGES := g++-i686-linux-gnu
+endif
+TEST_PACKAGES := cmake ninja-build g++ libgtest-dev dosbox pkgconf groff-base man-db dpkg-dev lintian \
+                 $(DOS_PACKAGES) $(ARM64_PACKAGES)
 CI_PACKAGES := clang
 # The sanitizer and libFuzzer runtimes of the clang++ that is installed (by then): for clang N
 # libclang-rt-N-dev; before clang 14 Debian shipped them in libclang-common-N-dev.
@@ -24,8 +36,9 @@ BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
 NODE_PACKAGES := nodejs npm
 NODE_MISSING = $(shell command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || echo missing)
 
-.PHONY: all setup test run bench hosted dos asan fuzz-smoke install package dist clean \
-        hosted-tests dos-tests asan-tests fuzz-tests $(addprefix build-,default dos asan fuzz)
+.PHONY: all setup test run bench hosted dos asan arm64 fuzz-smoke install package dist clean \
+        hosted-tests dos-tests arm64-tests asan-tests fuzz-tests $(addprefix build-,default dos arm64 asan fuzz) \
+        arm64-gtest
 
 all: hosted dos
 
@@ -64,6 +77,14 @@ asan: setup
 	cmake --build --preset asan
 	ctest --preset asan -j $(JOBS)
 
+# Cross-built for arm64 (on amd64), its tests run under qemu-user; its install tests take in
+# the DOS build.
+arm64: dos
+	cmake/arm64-gtest.sh $(GTEST_ARM64)
+	cmake --preset arm64 >/dev/null
+	cmake --build --preset arm64
+	ctest --preset arm64 -j $(JOBS)
+
 fuzz-smoke: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
@@ -71,9 +92,10 @@ fuzz-smoke: setup
 
 # The legs of make test run at the same time, each with its output in build/logs: the
 # builds one after another, each on every core, and each ctest run as soon as what it
-# needs is built (the hosted suite's install tests and the DOS leg need both targets).
+# needs is built (the hosted suite's install tests and the DOS leg need both targets; so
+# does the arm64 leg's install, which takes in the DOS build).
 # -k: a failed leg stops no other, and fails make test.
-LEGS := hosted-tests dos-tests $(if $(CI),asan-tests fuzz-tests)
+LEGS := hosted-tests dos-tests $(ARM64_LEG) $(if $(CI),asan-tests fuzz-tests)
 LEG = tests/leg.sh
 LOGS = build/logs
 
@@ -81,13 +103,25 @@ test: setup
 	@$(MAKE) --no-print-directory -k -j -Oline $(LEGS) || \
 	    { echo "*** make test failed: see the legs above (their logs in $(LOGS))" >&2; exit 1; }
 
-BUILDS := $(addprefix build-,default dos asan fuzz)
+BUILDS := $(addprefix build-,default dos arm64 asan fuzz)
+# GoogleTest for aarch64, which the arm64 preset finds in build/gtest-arm64: built once
+# (cmake/arm64-gtest.sh), beside the first builds, as it keeps few cores busy.
+GTEST_ARM64 = build/gtest-arm64
+arm64-gtest:
+	@$(LEG) "GoogleTest for arm64" $(LOGS)/gtest-arm64.log cmake/arm64-gtest.sh $(GTEST_ARM64)
+build-arm64: arm64-gtest
+
 $(BUILDS): build-%:
 	@echo "-- build $*: running (its log: $(LOGS)/build-$*.log)"
 	@$(LEG) "build $*" $(LOGS)/build-$*.log sh -c 'cmake --preset $* >/dev/null && cmake --build --preset $*'
 
 build-dos: | build-default
+ifneq ($(ARM64_LEG),)
+build-arm64: | build-dos
+build-asan: | build-arm64
+else
 build-asan: | build-dos
+endif
 build-fuzz: | build-asan
 
 # ctest_leg(NAME,PRESET). MAKEFLAGS cleared: a test that runs make (the installed example's
@@ -101,6 +135,8 @@ hosted-tests: build-default build-dos
 	$(call ctest_leg,hosted,default)
 dos-tests: build-default build-dos
 	$(call ctest_leg,DOS,dos)
+arm64-tests: build-arm64 build-dos
+	$(call ctest_leg,arm64,arm64)
 asan-tests: build-asan
 	$(call ctest_leg,asan,asan)
 fuzz-tests: build-fuzz

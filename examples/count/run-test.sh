@@ -1,17 +1,19 @@
 #!/bin/sh
-# run-test.sh native PROGRAM | dosbox PROGRAM.EXE
-# Runs count over LINES.TXT, natively or inside DOSBox, and checks that it writes exactly
-# EXPECTED.TXT (CR LF included) and exits 0. Under DOSBox, exit 77 (skipped) where DOSBox
-# is not installed, unless CI is set.
+# run-test.sh native [EMULATOR...] PROGRAM | dosbox PROGRAM.EXE
+# Runs count over LINES.TXT, natively (cross-built, through the emulator that runs the
+# target's programs, such as qemu-aarch64 -L SYSROOT) or inside DOSBox, and checks that it
+# writes exactly EXPECTED.TXT (CR LF included) and exits 0. Under DOSBox, exit 77 (skipped)
+# where DOSBox is not installed, unless CI is set.
 set -u
-mode=$1 program=$2
+mode=$1
+shift
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 case $mode in
 native)
-    "$program" <"$here/LINES.TXT" >"$work/OUT.TXT"
+    "$@" <"$here/LINES.TXT" >"$work/OUT.TXT"
     status=$?
     ;;
 dosbox)
@@ -20,7 +22,7 @@ dosbox)
         echo "*** count under DOSBox SKIPPED: DOSBox is not installed"
         exit 77
     fi
-    cp "$program" "$work/COUNT.EXE"
+    cp "$1" "$work/COUNT.EXE"
     cp "$here/LINES.TXT" "$work/"
     # COMMAND.COM gives the program's exit code to ERRORLEVEL; the batch records it. (It
     # creates a redirected file before it tests the condition: what the file holds counts.)
@@ -33,7 +35,7 @@ dosbox)
     [ "$(tr -d '\r' <"$work/LEVEL.TXT" 2>/dev/null)" = "level 0" ] || status="not 0 (ERRORLEVEL)"
     ;;
 *)
-    echo "usage: run-test.sh native|dosbox PROGRAM" >&2
+    echo "usage: run-test.sh native [EMULATOR...] PROGRAM | dosbox PROGRAM.EXE" >&2
     exit 2
     ;;
 esac

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "build_programs.h"
 #include "case_names.h"
 #include "cases/exit_words.h"
 #include "command_tables.h"
@@ -120,12 +121,12 @@ Spawned spawn_rigerr(const std::vector<std::string>& words, ErrorOutput error_ou
             posix_spawn_file_actions_adddup2(&actions, gone[1], 2);
             break;
     }
-    std::vector<char*> argv{const_cast<char*>(RIG_RIGERR_PATH)};
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> argv{RIG_RIGERR_PATH};
+    argv.insert(argv.end(), words.begin(), words.end());
+    const ProgramCommand rigerr(RIG_RIGERR_PATH, argv);
     pid_t pid = 0;
     Spawned result{-1, "", ""};
-    if (posix_spawn(&pid, RIG_RIGERR_PATH, &actions, nullptr, argv.data(), environment) == 0) {
+    if (rigerr.spawn(&pid, &actions, environment) == 0) {
         waitpid(pid, &result.wait_status, 0);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -224,13 +225,13 @@ struct Limited {
 Limited rigerr_under(int resource, rlim_t bytes) {
     int err[2];
     if (pipe(err) != 0) return {"no pipe", -1};
+    const ProgramCommand rigerr(RIG_RIGERR_PATH, {RIG_RIGERR_PATH, "3", "34"});
     const pid_t pid = fork();
     if (pid == 0) {
         const rlimit limit{bytes, bytes};
         if (dup2(err[1], 2) != 2) std::_Exit(100);
-        char* const argv[] = {const_cast<char*>(RIG_RIGERR_PATH), const_cast<char*>("3"), const_cast<char*>("34"), nullptr};
         if (setrlimit(resource, &limit) != 0) std::_Exit(100);
-        execve(RIG_RIGERR_PATH, argv, environ);
+        rigerr.exec();
         std::_Exit(101);
     }
     close(err[1]);
@@ -275,6 +276,7 @@ TEST_P(RigerrSpaceLimit, ReportsOrStopsWithAStatus) {
         ASSERT_FALSE(RIG_RIGERR_STATIC) << "rigerr was to be linked statically";
         GTEST_SKIP() << "the sanitizers' rigerr is no static program";
     }
+    if (build_programs_emulated()) GTEST_SKIP() << "rigerr runs under an emulator, which the limit would hold too";
     const SpaceLimit& row = GetParam();
     const Limited run = rigerr_under(RLIMIT_AS, row.kib * 1024);
     EXPECT_FALSE(WIFSIGNALED(run.status)) << "signal " << WTERMSIG(run.status);

@@ -275,9 +275,10 @@ INSTANTIATE_TEST_SUITE_P(News, CachedFileNews,
 
 // Where a seccomp filter or an older kernel refuses io_uring, the news comes by signals:
 // the mapping still hears of another process's append. In a copy of its own, whose filter
-// ends with it: 0 when all went as it should, else the step that did not.
+// ends with it (none where the host itself refuses io_uring so): 0 when all went as it
+// should, else the step that did not.
 int heard_without_a_ring(int error) {
-    if (refuse(SYS_io_uring_setup, error) != 0) return 77;
+    if (!host_answers_with(SYS_io_uring_setup, error) && refuse(SYS_io_uring_setup, error) != 0) return 77;
     TestMachine machine;
     const std::string path = machine.host_path("DATA.TXT");
     std::ofstream(path, std::ios::binary) << "0123456789";
@@ -297,7 +298,7 @@ int heard_without_a_ring(int error) {
 class RefusedRing : public testing::TestWithParam<int> {};
 
 TEST_P(RefusedRing, TheNewsComesBySignals) {
-    if (!host_filters_calls()) GTEST_SKIP() << "no seccomp filter here";
+    if (!host_filters_calls() && !host_answers_with(SYS_io_uring_setup, GetParam())) GTEST_SKIP() << "no seccomp filter here";
     const pid_t copy = fork();
     if (copy == 0) std::_Exit(heard_without_a_ring(GetParam()));
     int status = -1;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "build_programs.h"
 #include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/handles.h"
@@ -310,7 +311,8 @@ TEST_P(LongLinkTest, WalkKeepsToItsBuffer) {
 INSTANTIATE_TEST_SUITE_P(Links, LongLinkTest, testing::ValuesIn(long_link_cases), RowName{});
 
 // Where a seccomp filter or an older kernel refuses openat2, paths are walked instead, and
-// stay confined with the same DOS error codes. The filter lives in a child of its own.
+// stay confined with the same DOS error codes. The filter lives in a child of its own (none
+// where the host itself refuses openat2 so).
 struct Refusal {
     const char* name;
     int error;
@@ -323,7 +325,8 @@ TEST_P(RefusedOpenat2Test, PathsStayConfined) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (refuse(SYS_openat2, GetParam().error) != 0) exit_child(77);
+        const int error = GetParam().error;
+        if (!host_answers_with(SYS_openat2, error) && refuse(SYS_openat2, error) != 0) exit_child(77);
         const long probe = syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0);
         if (probe >= 0 || errno != GetParam().error) exit_child(78);
         os::set_confinement(os::Confinement::automatic);
@@ -814,13 +817,14 @@ TEST(HandleTable, ReporterUnderAFileSizeLimitExitsZero) {
     ASSERT_GE(log, 0);
     const std::string before(0x140000, 'l');
     ASSERT_EQ(write(log, before.data(), before.size()), ssize_t(before.size()));
+    const ProgramCommand rigerr(RIG_RIGERR_PATH, {"rigerr", "3", "34"});
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{0x120000, 0x120000};
         dup2(log, 2);
         lseek(2, 0, SEEK_END);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) exit_child(100);
-        execl(RIG_RIGERR_PATH, "rigerr", "3", "34", static_cast<char*>(nullptr));
+        rigerr.exec();
         exit_child(101);
     }
     int status = 0;

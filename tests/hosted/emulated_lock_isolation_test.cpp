@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "build_programs.h"
 #include "emulated_calls.h"
 #include "host_features.h"
 #include "lock_holders.h"
@@ -97,10 +98,11 @@ TEST(NoSharedState, NothingInDevShm) {
         if (events < 0 || inotify_add_watch(events, "/dev/shm", IN_ALL_EVENTS) < 0) return CANNOT_HERE;
         char report[] = "/tmp/rig-report-XXXXXX";
         const int log = mkstemp(report);
+        const ProgramCommand command(RIG_RIGERR_PATH, {"rigerr", "3", "34"});
         const pid_t rigerr = fork();
         if (rigerr == 0) {
             dup2(log, 2);
-            execl(RIG_RIGERR_PATH, "rigerr", "3", "34", static_cast<char*>(nullptr));
+            command.exec();
             std::_Exit(101);
         }
         const int rigerr_ending = ending_of(rigerr);
@@ -190,6 +192,8 @@ TEST_P(AnotherUser, NeitherEndsNorWeakensThePrograms) {
     if (!host_lets_become(OTHER_USER)) GTEST_SKIP() << "needs root, to be another user";
     const char* mounted_at = GetParam().act == Hostile::no_dev_shm ? "/dev" : "/dev/shm";
     if (!host_mounts_tmpfs(mounted_at)) GTEST_SKIP() << "needs a mount namespace and a tmpfs at " << mounted_at;
+    // GoogleTest starts the victim by executing this program afresh, itself.
+    if (!host_runs_build_programs()) GTEST_SKIP() << "needs a host that runs this build's programs itself, not an emulator";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

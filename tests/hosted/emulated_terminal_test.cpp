@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "build_programs.h"
 #include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/text_line.h"
@@ -154,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalLines, testing::Range<size_t>(0, std::si
 class EchoProgram {
 public:
     EchoProgram() {
+        const ProgramCommand line_echo(RIG_LINE_ECHO_PATH, {"line_echo"});
         child_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (child_ == 0) {
-            execl(RIG_LINE_ECHO_PATH, "line_echo", static_cast<char*>(nullptr));
+            line_echo.exec();
             _exit(127);
         }
     }

@@ -50,6 +50,14 @@ inline bool host_holds_calls() {
     return can;
 }
 
+// The host itself answers `call` with `error`, as qemu-user answers openat2 and io_uring_setup
+// with ENOSYS: then no filter need refuse it. Asked with arguments that a kernel that has the
+// call refuses (a descriptor of -1, null pointers), so that it does nothing.
+inline bool host_answers_with(long call, int error) {
+    errno = 0;
+    return syscall(call, -1, nullptr, nullptr, 0) == -1 && errno == error;
+}
+
 // A process can become `uid`, its group the same number, from root.
 inline bool host_lets_become(uid_t uid) {
     return asked_in_a_child([uid] { return geteuid() == 0 && setgid(uid) == 0 && setuid(uid) == 0; });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "build_programs.h"
 #include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/register_block.h"
@@ -533,7 +534,7 @@ TEST(HostInfoProgram, NetworkAndTaskManagerAnswer) {
 // ---- The built binary ---------------------------------------------------------------------
 
 TEST(HostInfoBinary, DescribesTheDefaultPc) {
-    FILE* pipe = popen(RIG_HOSTINFO_PATH " B8", "r");
+    FILE* pipe = popen(ProgramCommand(RIG_HOSTINFO_PATH, {RIG_HOSTINFO_PATH, "B8"}).line().c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     for (int c; (c = std::fgetc(pipe)) != EOF;) out += static_cast<char>(c);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "build_programs.h"
 #include "case_names.h"
 #include "dos/error_number.h"
 #include "dos/register_block.h"
@@ -337,10 +338,10 @@ std::string write_output_of(const std::string& program) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
-    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const ProgramCommand command(program, {});
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) waitpid(pid, &status, 0);
+    if (command.spawn(&pid, &actions) == 0) waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     std::string written;
     rewind(out);

@@ -21,6 +21,10 @@
 #                 one with its own SIGSEGV and SIGBUS handlers that formats a text running
 #                 past FFFFh, one with 2,000 constant format texts, and texts that
 #                 overflow the data segment refused at the link (g++ and clang++)
+# Cross-built (the arm64 preset's tests), RIG_INSTALL_EMULATOR runs the programs (qemu-user),
+# RIG_INSTALL_CXX, _CC and _TOOLCHAIN are the user's compilers and CMake toolchain file
+# (clang++ is given the target g++ names); pkg-config and find_package then search the
+# prefix alone, as nothing of the host's may be linked.
 set -u
 step=$1 build=$(realpath -m "$2") prefix=$(realpath -m "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -32,6 +36,25 @@ fail() { echo "install:$step: $*" >&2; exit 1; }
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 [ -n "$libdir" ] || fail "$build/CMakeCache.txt names no CMAKE_INSTALL_LIBDIR"
 packages=$build/install-test-packages
+
+emulator=${RIG_INSTALL_EMULATOR:-}
+cxx=${RIG_INSTALL_CXX:-g++} cc=${RIG_INSTALL_CC:-gcc}
+clangxx=clang++ lld=-fuse-ld=lld
+if [ -n "$emulator" ]; then
+    clangxx="clang++ --target=$($cxx -dumpmachine)"
+    # A cross g++ looks for lld by the target's name (aarch64-linux-gnu-ld.lld), which Debian's
+    # lld does not give: by its plain name in a folder of its own.
+    mkdir "$work/lld-bin" && ln -s "$(command -v ld.lld)" "$work/lld-bin/ld.lld"
+    lld="-fuse-ld=lld -B$work/lld-bin/"
+fi
+if [ -n "${RIG_INSTALL_TOOLCHAIN:-}" ]; then
+    cross_cmake=(-DCMAKE_TOOLCHAIN_FILE="$RIG_INSTALL_TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH="$prefix")
+    export PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig
+else
+    cross_cmake=()
+fi
+# runs PROGRAM WORDS...: the program, through the emulator where there is one.
+runs() { $emulator "$@"; }
 
 # The files a user relies on, below a prefix.
 tree_files="bin/rigerr $libdir/librig.a $libdir/librig_program.a $libdir/rig/near-window.ld
@@ -50,7 +73,7 @@ has_tree() {  # root what
 run() {
     local program=$1
     shift
-    "$program" "$@" >"$work/out" 2>"$work/err"
+    runs "$program" "$@" >"$work/out" 2>"$work/err"
     echo "status $? out $(od -An -tx1 "$work/out" | tr -d ' \n') err $(od -An -tx1 "$work/err" | tr -d ' \n')"
 }
 
@@ -76,7 +99,7 @@ rigerr)
     done
     [ "$(run "$prefix/bin/rigerr" 3 34)" = "status 0 out  err $(printf 'Dunarig: RigJOBS? - Tasker not loaded\r\n' | od -An -tx1 | tr -d ' \n')" ] ||
         fail "rigerr 3 34 did not write the report line"
-    "$prefix/bin/rigerr" 3 34 2>&-
+    runs "$prefix/bin/rigerr" 3 34 2>&-
     [ $? -eq 0 ] || fail "rigerr with standard error closed did not exit 0"
     echo "installed rigerr: the built one's bytes and status in $n cases; 0 with handle 2 closed"
     ;;
@@ -100,13 +123,13 @@ man)
     while IFS=$'\t' read -r number text; do
         text=${text//\\-/-}
         [ "$text" = "(none)" ] && expected="Dunarig: - Successful" || expected="Dunarig: $text? - Successful"
-        got=$("$prefix/bin/rigerr" "$number" 0 2>&1 | tr -d '\r')
+        got=$(runs "$prefix/bin/rigerr" "$number" 0 2>&1 | tr -d '\r')
         [ "$got" = "$expected" ] || fail "rigerr(1) module $number: the page says '$expected', rigerr '$got'"
         rows=$((rows + 1))
     done < <(tables 1)
     while IFS=$'\t' read -r number text; do
         text=${text//\\-/-}
-        got=$("$prefix/bin/rigerr" 21 "$number" 2>&1 | tr -d '\r')
+        got=$(runs "$prefix/bin/rigerr" 21 "$number" 2>&1 | tr -d '\r')
         [ "$got" = "Dunarig: - $text" ] || fail "rigerr(1) message $number: the page says '$text', rigerr '$got'"
         rows=$((rows + 1))
     done < <(tables 2)
@@ -115,7 +138,7 @@ man)
     ;;
 find_package)
     cp -r "$example" "$work/count"
-    cmake -S "$work/count" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    cmake -S "$work/count" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${cross_cmake[@]}" \
         >"$work/log" 2>&1 && cmake --build "$work/build" >>"$work/log" 2>&1 ||
         { cat "$work/log" >&2; fail "examples/count did not build by find_package"; }
     grep -rq -- "$source_dir/src" "$work/build/CMakeFiles" && fail "the example's build reaches into the source tree"
@@ -123,7 +146,7 @@ find_package)
     ;;
 pkg_config)
     cp -r "$example" "$work/count"
-    PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig make -C "$work/count" CXXFLAGS="-O2 -Wall -Wextra -Werror" test ||
+    PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig make -C "$work/count" CXX="$cxx" RUN="$emulator" CXXFLAGS="-O2 -Wall -Wextra -Werror" test ||
         fail "examples/count did not build or run by pkg-config"
     ;;
 readme)
@@ -139,9 +162,9 @@ readme)
     [ -s "$work/hello.cpp" ] && [ -n "$build_line" ] && [ -n "$run_line" ] && [ -s "$work/expected" ] ||
         fail "the README example has no program, build line, run line or output"
     for flags in "-O0" "-O2" "-O2 -flto"; do
-        (cd "$work" && PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig eval "${build_line/g++/g++ $flags}") ||
+        (cd "$work" && PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig eval "${build_line/g++/$cxx $flags}") ||
             fail "'${build_line}' with $flags did not build"
-        (cd "$work" && eval "$run_line") >"$work/output" || fail "'$run_line' built with $flags failed"
+        (cd "$work" && eval "$emulator $run_line") >"$work/output" || fail "'$run_line' built with $flags failed"
         cmp -s "$work/output" "$work/expected" || fail "built with $flags it printed '$(cat "$work/output")'"
     done
     echo "README example: builds and prints as shown at -O0, -O2 and -O2 -flto"
@@ -252,12 +275,12 @@ SOURCE
     link() {
         local name=$1
         shift
-        g++ -O2 $cflags "$@" -o "$work/$name" "$work/hello.cpp" $libs 2>"$work/log" ||
+        $cxx -O2 $cflags "$@" -o "$work/$name" "$work/hello.cpp" $libs 2>"$work/log" ||
             { cat "$work/log" >&2; fail "hello linked with $* did not link"; }
-        [ "$("$work/$name")" = "hello from librig" ] || fail "hello linked with $* did not print its line"
+        [ "$(runs "$work/$name")" = "hello from librig" ] || fail "hello linked with $* did not print its line"
     }
     link bfd -fuse-ld=bfd
-    link lld -fuse-ld=lld
+    link lld $lld
     link gc -ffunction-sections -fdata-sections -Wl,--gc-sections
     link lto -flto
     link pie -fPIE -pie
@@ -266,10 +289,13 @@ SOURCE
     link static_pie -static-pie
     # Started by the dynamic loader by name, as a debugger or a wrapper may start it.
     loader=$(sed -n 's/^ *\[Requesting program interpreter: \(.*\)\]$/\1/p' < <(readelf -lW "$work/pie"))
+    # Cross-built, the target's loader lies where its compiler finds it (the emulator does
+    # not look for the program it is given below its root).
+    [ -n "$emulator" ] && loader=$(realpath -m "$($cxx -print-file-name="$(basename "$loader")")")
     [ -x "$loader" ] || fail "the PIE names no program interpreter"
-    [ "$("$loader" "$work/pie")" = "hello from librig" ] || fail "hello started as $loader ./hello did not print its line"
+    [ "$(runs "$loader" "$work/pie")" = "hello from librig" ] || fail "hello started as $loader ./hello did not print its line"
     # gold cannot insert the data segment's sections: the link stops, saying why.
-    if g++ -O2 $cflags -fuse-ld=gold -o "$work/gold" "$work/hello.cpp" $libs 2>"$work/log"; then
+    if $cxx -O2 $cflags -fuse-ld=gold -o "$work/gold" "$work/hello.cpp" $libs 2>"$work/log"; then
         fail "a link with gold was not refused"
     fi
     line=$(sed -n 's/^.*near-window\.ld:\([0-9]*\):.*$/\1/p' "$work/log" | head -1)
@@ -290,11 +316,11 @@ extern "C" int greet() {
 }
 SOURCE
     printf 'int greet(void);\nint main(void) { return greet(); }\n' >"$work/main.c"
-    g++ -O2 -fPIC -shared $cflags -o "$work/libgreet.so" "$work/greet.cpp" $libs 2>"$work/log" ||
+    $cxx -O2 -fPIC -shared $cflags -o "$work/libgreet.so" "$work/greet.cpp" $libs 2>"$work/log" ||
         { cat "$work/log" >&2; fail "librig did not link into a shared library"; }
-    gcc -O2 -o "$work/greet" "$work/main.c" -L"$work" -lgreet -Wl,-rpath,"$work" ||
+    $cc -O2 -o "$work/greet" "$work/main.c" -L"$work" -lgreet -Wl,-rpath,"$work" ||
         fail "the C program did not link with the shared library"
-    [ "$("$work/greet")" = "hello from a shared librig" ] || fail "librig in a shared library did not print its line"
+    [ "$(runs "$work/greet")" = "hello from a shared librig" ] || fail "librig in a shared library did not print its line"
 
     # A program with its own fault handlers formats a text that runs past offset FFFFh.
     cat >"$work/faults.cpp" <<'SOURCE'
@@ -330,8 +356,8 @@ int main() {
     rig::dos_write_string(1, out.data());
 }
 SOURCE
-    g++ -O2 $cflags -o "$work/faults" "$work/faults.cpp" $libs || fail "the program with fault handlers did not link"
-    [ "$("$work/faults")" = "[wrapped text]" ] || fail "a text past FFFFh under the program's own handlers did not format"
+    $cxx -O2 $cflags -o "$work/faults" "$work/faults.cpp" $libs || fail "the program with fault handlers did not link"
+    [ "$(runs "$work/faults")" = "[wrapped text]" ] || fail "a text past FFFFh under the program's own handlers did not format"
 
     # 2,000 distinct constant format texts in one program, in eight files built side by side
     # (checking a constant format text takes the compiler a while).
@@ -344,7 +370,7 @@ SOURCE
             done
             printf '    return total;\n}\n'
         } >"$work/texts_$part.cpp"
-        g++ -O1 $cflags -c -o "$work/texts_$part.o" "$work/texts_$part.cpp" 2>"$work/log_$part" &
+        $cxx -O1 $cflags -c -o "$work/texts_$part.o" "$work/texts_$part.cpp" 2>"$work/log_$part" &
     done
     wait
     {
@@ -358,10 +384,10 @@ SOURCE
         printf '    rig::format_string(out.data(), "%%LU\\n"_fmt, total);\n    rig::dos_write_string(1, out.data());\n'
         printf '    rig::dos_write_string(1, rig::platform::near_text<"text 2000">());\n}\n'
     } >"$work/texts.cpp"
-    g++ -O1 $cflags -o "$work/texts" "$work/texts.cpp" "$work"/texts_?.o $libs 2>"$work/log" ||
+    $cxx -O1 $cflags -o "$work/texts" "$work/texts.cpp" "$work"/texts_?.o $libs 2>"$work/log" ||
         { cat "$work"/log* >&2; fail "the program of 2,000 texts did not build"; }
     expected=$(for i in $(seq 1 2000); do printf 'text %04d: %d\r\n' "$i" "$i"; done | wc -c)
-    [ "$("$work/texts")" = "$expected"$'\n'"text 2000" ] || fail "the program of 2,000 texts printed '$("$work/texts")', not $expected"
+    [ "$(runs "$work/texts")" = "$expected"$'\n'"text 2000" ] || fail "the program of 2,000 texts printed '$(runs "$work/texts")', not $expected"
 
     # The room the texts keep in the data segment, counted at the link: 30 texts of 1,500
     # bytes used in two files fit once (counted twice they would not); 20 more overflow it.
@@ -382,13 +408,13 @@ SOURCE
       printf '    rig::format_string(out.data(), "%%U\\n"_fmt, static_cast<uint16_t>(texts_1_30() + again_1_30()));\n'
       printf '    rig::dos_write_string(1, out.data());\n}\n'
     } >"$work/room.cpp"
-    for mode in "" "-flto" "-fuse-ld=lld" "clang++ -fuse-ld=lld" "clang++ -flto -fuse-ld=lld"; do
-        compiler=g++
-        case $mode in clang++*) compiler=clang++ mode=${mode#clang++ } ;; esac
+    for mode in "" "-flto" "$lld" "clang++ $lld" "clang++ -flto $lld"; do
+        compiler=$cxx
+        case $mode in clang++*) compiler=$clangxx mode=${mode#clang++ } ;; esac
         $compiler -O1 $mode $cflags -o "$work/room" "$work"/room.cpp "$work"/room_[ab].cpp $libs 2>"$work/log" ||
             { cat "$work/log" >&2; fail "30 texts of 1,500 bytes in two files did not link with $compiler $mode"; }
         # The fourth byte of each text is its number's last digit: 3 x (0+1+...+9) and 30 x '0', in two files.
-        [ "$("$work/room")" = "$(( (3 * 45 + 30 * 48) * 2 ))" ] || fail "the texts kept in the room printed '$("$work/room")' with $compiler $mode"
+        [ "$(runs "$work/room")" = "$(( (3 * 45 + 30 * 48) * 2 ))" ] || fail "the texts kept in the room printed '$(runs "$work/room")' with $compiler $mode"
         if $compiler -O1 $mode $cflags -o "$work/over" "$work"/room.cpp "$work"/room_[abc].cpp $libs 2>"$work/log"; then
             fail "50 texts of 1,500 bytes linked with $compiler $mode, past the 64 KiB data segment"
         fi
