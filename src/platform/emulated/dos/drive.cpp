@@ -38,7 +38,7 @@ bool fold_case(HostPath& host) {
         const int folder_fd = os::open_folder(folder);
         if (folder_fd < 0) return changed;
         os::EntryStatus status;
-        if (os::entry_status(folder_fd, name, status)) {
+        if (os::entry_status(folder_fd, name, status) == 0) {
             os::close_descriptor(folder_fd);
         } else if (match_in(folder_fd, name)) {
             std::memcpy(host.text + start, name, end - start);
@@ -79,27 +79,20 @@ int open_dos_file(FarPtr path, uint8_t access, Creation creation, bool read_only
     if (const uint16_t code = host_path_of(dos_path, host)) return fail(code, error);
     if (const Device device = device_of(host); device != Device::none) {
         const int fd = open_device(device, access_of(access));
-        return fd >= 0 ? fd : fail(open_error_code(errno), error);
+        return fd >= 0 ? fd : fail(open_error_code(-fd), error);
     }
     // Opening never waits: a FIFO is a character device, there whether or not its other end is.
     const os::Access opening = creation == Creation::create ? os::Access::read_write : access_of(access);
     int fd = os::open_existing(host.text, opening);
-    int cause = errno;
-    if (fd < 0 && cause == ENOENT && fold_case(host)) {
-        fd = os::open_existing(host.text, opening);
-        cause = errno;
-    }
-    if (fd < 0 && cause == ENXIO && access == 1) {  // a FIFO that nobody reads yet
-        fd = os::open_existing(host.text, os::Access::read_write);
-        cause = errno;
-    }
+    if (fd == -ENOENT && fold_case(host)) fd = os::open_existing(host.text, opening);
+    // A FIFO that nobody reads yet.
+    if (fd == -ENXIO && access == 1) fd = os::open_existing(host.text, os::Access::read_write);
     bool created = false;
-    if (fd < 0 && cause == ENOENT && creation == Creation::create) {
+    if (fd == -ENOENT && creation == Creation::create) {
         fd = os::create_new(host.text, read_only);
-        cause = errno;
         created = fd >= 0;
     }
-    if (fd < 0) return fail(cause == ENOENT ? missing_code(host) : open_error_code(cause), error);
+    if (fd < 0) return fail(fd == -ENOENT ? missing_code(host) : open_error_code(-fd), error);
     os::EntryStatus status;
     os::status_of(fd, status);
     // A FIFO stays non-blocking: reads and writes wait for it with poll, as for any device.
@@ -130,16 +123,17 @@ uint16_t delete_dos_file(FarPtr path) {
     char folder[HOST_PATH_SIZE];
     parent_of(host, folder);
     const int folder_fd = os::name_folder(folder);
-    if (folder_fd < 0) return errno == ENOENT || errno == ENOTDIR ? PATH_NOT_FOUND : open_error_code(errno);
+    if (folder_fd == -ENOENT || folder_fd == -ENOTDIR) return PATH_NOT_FOUND;
+    if (folder_fd < 0) return open_error_code(-folder_fd);
     const char* name = host.text + host.final_start;
     os::EntryStatus status;
     uint16_t code = 0;
-    if (!os::entry_status(folder_fd, name, status)) {
-        code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
+    if (const int missing = os::entry_status(folder_fd, name, status)) {
+        code = missing == ENOENT ? FILE_NOT_FOUND : open_error_code(missing);
     } else if (status.kind == os::EntryKind::folder || (status.kind == os::EntryKind::regular && !status.owner_writes)) {
         code = ACCESS_DENIED;
-    } else if (!os::remove_entry(folder_fd, name)) {
-        code = errno == ENOENT ? FILE_NOT_FOUND : open_error_code(errno);
+    } else if (const int refused = os::remove_entry(folder_fd, name)) {
+        code = refused == ENOENT ? FILE_NOT_FOUND : open_error_code(refused);
     }
     os::close_descriptor(folder_fd);
     return code;

@@ -53,8 +53,7 @@ int open_device(Device device, os::Access access) {
         }
         case Device::absent: return os::open_absent();
     }
-    errno = ENODEV;
-    return -1;
+    return -ENODEV;
 }
 
 }  // namespace rig::emulated::dos

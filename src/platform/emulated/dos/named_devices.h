@@ -18,7 +18,7 @@ enum class Device : uint8_t {
 // The device that `name`, a name as DOS keeps it ("NUL", "con.txt"), stands for.
 Device device_named(const char* name);
 
-// A host descriptor for the device, opened with `access`; -1 with errno set.
+// A host descriptor for the device, opened with `access`; else the host's error negated.
 int open_device(Device device, os::Access access);
 
 }  // namespace rig::emulated::dos

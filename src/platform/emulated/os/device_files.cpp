@@ -1,5 +1,6 @@
 #include "platform/emulated/os/device_files.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,15 +17,17 @@ constexpr char TERMINAL[] = "/dev/tty";
 
 int flags_of(Access access) { return ACCESS_FLAGS[static_cast<int>(access)] | O_CLOEXEC; }
 
+int or_error(int fd) { return fd >= 0 ? fd : -errno; }
+
 }  // namespace
 
-int open_null(Access access) { return open(NULL_DEVICE, flags_of(access)); }
+int open_null(Access access) { return or_error(open(NULL_DEVICE, flags_of(access))); }
 
-int open_terminal(Access access) { return open(TERMINAL, flags_of(access) | O_NOCTTY); }
+int open_terminal(Access access) { return or_error(open(TERMINAL, flags_of(access) | O_NOCTTY)); }
 
 int open_absent() {
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -errno;
     close(ends[1]);
     return ends[0];
 }

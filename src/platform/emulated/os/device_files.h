@@ -6,7 +6,7 @@
 
 namespace rig::os {
 
-// Each a new descriptor, close-on-exec, or -1 with errno set.
+// Each a new descriptor, close-on-exec, or the host's error negated.
 int open_null(Access access);
 // The process's controlling terminal, never made one.
 int open_terminal(Access access);

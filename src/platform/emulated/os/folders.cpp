@@ -1,5 +1,6 @@
 #include "platform/emulated/os/folders.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,18 +23,21 @@ EntryStatus status_from(const struct stat& status) {
     return {kind, (status.st_mode & S_IWUSR) != 0};
 }
 
+// The descriptor, or the host's error negated.
+int or_error(int fd) { return fd >= 0 ? fd : -errno; }
+
 }  // namespace
 
-int open_folder(const char* folder) { return open_below_root(folder, O_RDONLY | O_DIRECTORY, 0); }
+int open_folder(const char* folder) { return or_error(open_below_root(folder, O_RDONLY | O_DIRECTORY, 0)); }
 
-int name_folder(const char* folder) { return open_below_root(folder, O_PATH | O_DIRECTORY, 0); }
+int name_folder(const char* folder) { return or_error(open_below_root(folder, O_PATH | O_DIRECTORY, 0)); }
 
 int open_existing(const char* path, Access access) {
-    return open_below_root(path, ACCESS_FLAGS[static_cast<int>(access)] | O_NONBLOCK, 0);
+    return or_error(open_below_root(path, ACCESS_FLAGS[static_cast<int>(access)] | O_NONBLOCK, 0));
 }
 
 int create_new(const char* path, bool read_only) {
-    return open_below_root(path, O_RDWR | O_CREAT | O_EXCL, read_only ? 0444 : 0666);
+    return or_error(open_below_root(path, O_RDWR | O_CREAT | O_EXCL, read_only ? 0444 : 0666));
 }
 
 bool status_of(int fd, EntryStatus& status) {
@@ -43,11 +47,11 @@ bool status_of(int fd, EntryStatus& status) {
     return true;
 }
 
-bool entry_status(int folder_fd, const char* name, EntryStatus& status) {
+int entry_status(int folder_fd, const char* name, EntryStatus& status) {
     struct stat host {};
-    if (fstatat(folder_fd, name, &host, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (fstatat(folder_fd, name, &host, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     status = status_from(host);
-    return true;
+    return 0;
 }
 
 void make_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
@@ -70,6 +74,6 @@ bool find_entry(int folder_fd, char* name, bool (*matches)(const char* entry, co
     return found;
 }
 
-bool remove_entry(int folder_fd, const char* name) { return unlinkat(folder_fd, name, 0) == 0; }
+int remove_entry(int folder_fd, const char* name) { return unlinkat(folder_fd, name, 0) == 0 ? 0 : errno; }
 
 }  // namespace rig::os

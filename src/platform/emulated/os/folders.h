@@ -1,6 +1,6 @@
 // Files and entries of host folders below drive C:'s root (confinement.h), as the DOS's
-// drive opens, creates and deletes them. A failure is told by errno (dos/os_errors.h gives its
-// DOS code).
+// drive opens, creates and deletes them. A failure is told by the host's error number,
+// negated where a descriptor would be (dos/os_errors.h gives its DOS code).
 #pragma once
 
 #include <cstdint>
@@ -9,16 +9,18 @@
 
 namespace rig::os {
 
-// A folder below the root, opened to read its entries or to name them; -1 with errno set.
+// A folder below the root, opened to read its entries or to name them; its descriptor, or
+// the host's error negated.
 int open_folder(const char* folder);
 int name_folder(const char* folder);
 
 // The existing file at `path` below the root, opened with `access` and never waiting (a FIFO
-// is there whether or not its other end is); -1 with errno set.
+// is there whether or not its other end is); its descriptor, or the host's error negated.
 int open_existing(const char* path, Access access);
 
 // A new file at `path` below the root, for reading and writing, read-only for anyone who
-// opens it later when `read_only`; -1 with errno set (EEXIST when there is one).
+// opens it later when `read_only`; its descriptor, or the host's error negated (EEXIST when
+// there is one).
 int create_new(const char* path, bool read_only);
 
 enum class EntryKind : uint8_t { regular, folder, fifo, other };
@@ -31,9 +33,9 @@ struct EntryStatus {
 // What the open file is; false when the host cannot tell.
 bool status_of(int fd, EntryStatus& status);
 
-// What the entry `name` of the folder open as `folder_fd` is, not following a link; false
-// with errno set.
-bool entry_status(int folder_fd, const char* name, EntryStatus& status);
+// What the entry `name` of the folder open as `folder_fd` is, not following a link; 0, or
+// the host's error number.
+int entry_status(int folder_fd, const char* name, EntryStatus& status);
 
 // Reads and writes of the descriptor wait from now on.
 void make_blocking(int fd);
@@ -42,7 +44,8 @@ void make_blocking(int fd);
 // same length); false when there is none. Takes `folder_fd`.
 bool find_entry(int folder_fd, char* name, bool (*matches)(const char* entry, const char* name));
 
-// Removes the entry `name` (no folder) of the folder open as `folder_fd`; false with errno set.
-bool remove_entry(int folder_fd, const char* name);
+// Removes the entry `name` (no folder) of the folder open as `folder_fd`; 0, or the host's
+// error number.
+int remove_entry(int folder_fd, const char* name);
 
 }  // namespace rig::os
