@@ -1,5 +1,7 @@
 #include "platform/emulated/os/context.h"
 
+#include <ucontext.h>
+
 #include "platform/emulated/os/fatal.h"
 
 // AddressSanitizer is told of each switch, so it knows which stack is in use; without it
@@ -11,6 +13,11 @@ extern "C" [[gnu::weak]] void __sanitizer_finish_switch_fiber(void* fake_stack, 
 namespace rig::os {
 
 namespace {
+
+static_assert(sizeof(ucontext_t) <= CONTEXT_STATE_BYTES && alignof(ucontext_t) <= 16,
+              "a context's state has no room for the C library's");
+
+ucontext_t& state_of(Context& context) { return *reinterpret_cast<ucontext_t*>(context.state); }
 
 void finished_switch(void* fake_stack, Context* from) {
     if (__sanitizer_finish_switch_fiber == nullptr) return;
@@ -36,11 +43,12 @@ void start() {
 }  // namespace
 
 void make_context(Context& context, char* bottom, size_t size, void (*entry)(void*), void* argument) {
-    if (getcontext(&context.state) != 0) fatal("cannot make a context for a program");
-    context.state.uc_stack.ss_sp = bottom;
-    context.state.uc_stack.ss_size = size;
-    context.state.uc_link = nullptr;
-    makecontext(&context.state, start, 0);
+    ucontext_t& state = state_of(context);
+    if (getcontext(&state) != 0) fatal("cannot make a context for a program");
+    state.uc_stack.ss_sp = bottom;
+    state.uc_stack.ss_size = size;
+    state.uc_link = nullptr;
+    makecontext(&state, start, 0);
     context.entry = entry;
     context.argument = argument;
     context.stack_bottom = bottom;
@@ -56,11 +64,11 @@ void switch_context(Context& from, Context& to, bool from_ends) {
         __sanitizer_start_switch_fiber(from_ends ? nullptr : &fake_stack, to.stack_bottom, to.stack_size);
     }
     volatile bool resumed = false;
-    if (!from_ends && getcontext(&from.state) != 0) fatal("cannot switch between programs");
+    if (!from_ends && getcontext(&state_of(from)) != 0) fatal("cannot switch between programs");
     if (!resumed) {
         resumed = true;
         starting = &to;
-        setcontext(&to.state);
+        setcontext(&state_of(to));
         fatal("cannot switch between programs");
     }
     finished_switch(fake_stack, nullptr);

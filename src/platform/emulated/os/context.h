@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ucontext.h>
 
 namespace rig::os {
 
+// Room for the C library's context (ucontext_t): 968 bytes on x86-64, 4560 on aarch64;
+// context.cpp checks that it fits.
+inline constexpr size_t CONTEXT_STATE_BYTES = 4608;
+
 struct Context {
-    ucontext_t state;  // where the switch left this side (the C library's)
+    alignas(16) unsigned char state[CONTEXT_STATE_BYTES];  // where the switch left this side
     void (*entry)(void*);
     void* argument;
     const void* stack_bottom;
