@@ -55,8 +55,9 @@ constinit int spare_watches[HANDLE_COUNT] = {};
 uint8_t spares = 0;
 
 // The signal an inotify descriptor sends when it gets an event; if the program has a
-// handler of its own for it, that is left alone and no file is mapped.
-int watch_signal() { return SIGRTMAX - 1; }
+// handler of its own for it, that is left alone and no file is mapped. Not SIGRTMAX-1 or
+// SIGRTMAX: qemu-user keeps those two for itself, and no file would be mapped under it.
+int watch_signal() { return SIGRTMAX - 3; }
 
 void on_event(int, siginfo_t* info, void*) {
     for (FileCache& cache : caches) {
