@@ -15,7 +15,11 @@ constexpr int WATCHER_LIMIT = 2;
 void (*watchers[WATCHER_LIMIT])() = {};
 void (*event_hearers[WATCHER_LIMIT])(int) = {};
 
-int signal_of(WatchSignal watcher) { return watcher == WatchSignal::file_cache ? SIGRTMAX - 1 : SIGRTMAX - 2; }
+// Not SIGRTMAX-1 or SIGRTMAX: qemu-user keeps those two for itself, and no file would be
+// watched under it.
+int signal_of(WatchSignal watcher) {
+    return watcher == WatchSignal::file_cache ? SIGRTMAX - 3 : SIGRTMAX - 2;
+}
 
 template <WatchSignal watcher>
 void on_event(int, siginfo_t* info, void*) {

@@ -1,5 +1,5 @@
 // The signals by which the host tells of events on watched files (inotify descriptors set
-// to a real-time signal with F_SETSIG), where it gives no news ring (news_ring.h): SIGRTMAX-1
+// to a real-time signal with F_SETSIG), where it gives no news ring (news_ring.h): SIGRTMAX-3
 // for the file cache's watches, SIGRTMAX-2 for the lock watch's. When the host cannot queue
 // a real-time signal (the user's pending signals at their limit, as a flood of events to a
 // stopped program can bring about), it sends SIGIO instead, whose default would end the
@@ -12,7 +12,7 @@
 namespace rig::os {
 
 enum class WatchSignal : uint8_t {
-    file_cache,  // SIGRTMAX-1
+    file_cache,  // SIGRTMAX-3
     lock_watch,  // SIGRTMAX-2
 };
 
