@@ -24,6 +24,7 @@
 #include "emulated_calls.h"
 #include "host_features.h"
 #include "lock_and_cache_signals.h"
+#include "lock_holders.h"
 #include "machine.h"
 #include "refused_call.h"
 
@@ -336,50 +337,6 @@ bool cut_off_from_watches(NoWatch why) {
     return why == NoWatch::instances_used_up ? limit_inotify(1, -1) : limit_inotify(-1, 0);
 }
 
-// A process that is none of ours holds a write lock on `length` bytes of the file from
-// `start` while the object lives.
-class PeerLock {
-public:
-    PeerLock(const std::string& path, off_t start, off_t length) {
-        if (pipe(ready_) != 0 || pipe(done_) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Only the other ends stay open here, so that the peer ends with its creator.
-            close(ready_[0]);
-            close(done_[1]);
-            struct flock region {};
-            region.l_type = F_WRLCK;
-            region.l_whence = SEEK_SET;
-            region.l_start = start;
-            region.l_len = length;
-            const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-            char byte = fd >= 0 && fcntl(fd, F_OFD_SETLK, &region) == 0 ? 'y' : 'n';
-            if (write(ready_[1], &byte, 1) != 1 || read(done_[0], &byte, 1) != 1) std::_Exit(2);
-            std::_Exit(0);
-        }
-        close(ready_[1]);
-        close(done_[0]);
-        char answer = 0;
-        held = read(ready_[0], &answer, 1) == 1 && answer == 'y';
-    }
-    ~PeerLock() {
-        const char byte = 'x';
-        if (write(done_[1], &byte, 1) != 1) kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        close(ready_[0]);
-        close(done_[1]);
-    }
-    PeerLock(const PeerLock&) = delete;
-    PeerLock& operator=(const PeerLock&) = delete;
-
-    bool held = false;
-
-private:
-    pid_t pid_ = -1;
-    int ready_[2] = {-1, -1};
-    int done_[2] = {-1, -1};
-};
-
 // The file's bytes from `at`, as DOS reads them, or "!" and the DOS error.
 std::string bytes_at(uint16_t handle, uint32_t at, uint16_t count) {
     std::string bytes;
@@ -413,8 +370,8 @@ int stays_true(uint16_t handle, const std::string& path, int step) {
     if (!written(0, "0123456789")) return step;
     if (bytes_at(handle, 0, 20) != "0123456789") return step + 3;
     {
-        const PeerLock peer(path, 4, 2);
-        if (!peer.held) return step;
+        Locker peer(LockWay::open_file_description, path, 4, 2);
+        if (!peer.open() || !peer.lock()) return step;
         if (bytes_at(handle, 0, 4) != "0123") return step + 4;
         if (bytes_at(handle, 2, 4) != "!33" || dos_seek(handle, 1, 0).dx_ax() != 2u) return step + 5;
     }
@@ -527,8 +484,8 @@ int news_without_multishot(OnePoll how, const std::string& data, const std::stri
     if (lines_of("/proc/self/maps", data) == 0) return 3;
     if (!done_elsewhere([&] { return truncate(data.c_str(), 4) == 0 && truncate(data.c_str(), 6) == 0; })) return 4;
     if (bytes_at(cached, 0, 20) != std::string("0123\0\0", 6)) return 5;
-    const PeerLock peer(shared, 4, 2);
-    if (!peer.held) return 6;
+    Locker peer(LockWay::open_file_description, shared, 4, 2);
+    if (!peer.open() || !peer.lock()) return 6;
     return bytes_at(watched, 2, 4) == "!33" ? 0 : 7;
 }
 

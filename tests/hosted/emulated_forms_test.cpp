@@ -12,6 +12,7 @@
 #include "case_names.h"
 #include "cases/case.h"
 #include "cases/scan_rows.h"
+#include "failures_to_gtest.h"
 #include "machine.h"
 #include "platform/emulated/dos/write.h"
 #include "platform/emulated/os/write_portable.h"
@@ -21,12 +22,6 @@ namespace rig::test {
 namespace {
 
 // ---- The near scan: the shared table over the portable form ----------------------------
-
-void to_gtest(void*, const Failure& failure) {
-    char line[256];
-    describe(failure, line, sizeof line);
-    ADD_FAILURE() << line;
-}
 
 std::vector<uint16_t> scan_rows() {
     std::vector<uint16_t> rows;

@@ -6,6 +6,7 @@
 
 #include "case_names.h"
 #include "cases/case.h"
+#include "failures_to_gtest.h"
 #include "machine.h"
 
 namespace rig::test {
@@ -28,12 +29,6 @@ std::string row_name(const testing::TestParamInfo<Row>& info) {
     // Two rows' names may meet once sanitised: the index keeps them apart.
     const Suite& suite = *info.param.suite;
     return test_name(std::string(suite.name) + "_" + suite.case_name(info.param.index)) + "_" + std::to_string(info.index);
-}
-
-void to_gtest(void*, const Failure& failure) {
-    char line[256];
-    describe(failure, line, sizeof line);
-    ADD_FAILURE() << line;
 }
 
 class SharedCases : public testing::TestWithParam<Row> {};

@@ -15,17 +15,12 @@
 #include "cases/case.h"
 #include "cases/text_line_cases.h"
 #include "emulated_calls.h"
+#include "failures_to_gtest.h"
 #include "machine.h"
 #include "text_line_property.h"
 
 namespace rig::test {
 namespace {
-
-void to_gtest(void*, const Failure& failure) {
-    char line[256];
-    describe(failure, line, sizeof line);
-    ADD_FAILURE() << line;
-}
 
 // Handle 0 reads a pipe; a thread writes `text` into it in pieces of `piece(i)` bytes, with
 // `pause` after each, then closes it.
