@@ -36,7 +36,7 @@ BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
 NODE_PACKAGES := nodejs npm
 NODE_MISSING = $(shell command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || echo missing)
 
-.PHONY: all setup test run bench hosted dos asan arm64 fuzz-smoke install package dist clean \
+.PHONY: all setup test run bench hosted dos asan arm64 arm64-build fuzz-smoke install package dist clean \
         hosted-tests dos-tests arm64-tests asan-tests fuzz-tests $(addprefix build-,default dos arm64 asan fuzz) \
         arm64-gtest
 
@@ -79,10 +79,7 @@ asan: setup
 
 # Cross-built for arm64 (on amd64), its tests run under qemu-user; its install tests take in
 # the DOS build.
-arm64: dos
-	cmake/arm64-gtest.sh $(GTEST_ARM64)
-	cmake --preset arm64 >/dev/null
-	cmake --build --preset arm64
+arm64: arm64-build
 	ctest --preset arm64 -j $(JOBS)
 
 fuzz-smoke: setup
@@ -154,9 +151,16 @@ install: hosted dos
 	cmake --install build/dos --prefix $(PREFIX)
 
 # A Debian package (and rig-dbgsym, its command's debug information) and a tar.gz of the
-# same tree (both builds' installs), in build/packages.
-package: hosted dos
+# same tree (both builds' installs), in build/packages; on amd64 the same for arm64 too,
+# from the cross build.
+package: hosted dos $(if $(ARM64_LEG),arm64-build)
 	cd build && cpack --config default/CPackConfig.cmake -B packages
+	$(if $(ARM64_LEG),cd build && cpack --config arm64/CPackConfig.cmake -B packages)
+
+arm64-build: dos
+	cmake/arm64-gtest.sh $(GTEST_ARM64)
+	cmake --preset arm64 >/dev/null
+	cmake --build --preset arm64
 
 # The source tarball of the commit checked out, rig-VERSION.tar.gz in DIST_DIR
 # (cmake/dist.sh); the README's commands build and test from it as from a clone.

@@ -106,8 +106,7 @@ if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
   set(rig_install_environment)
   if(CMAKE_CROSSCOMPILING)
     # Cross-built: the installed programs run through the emulator, and the user's builds use
-    # this build's compilers and toolchain file. No package nor its lintian: CPack's .deb is the host's.
-    list(REMOVE_ITEM rig_install_steps package lintian)
+    # this build's compilers and toolchain file; its packages are of the target's architecture.
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " rig_emulator)
     set(rig_install_environment "RIG_INSTALL_EMULATOR=${rig_emulator}" "RIG_INSTALL_CXX=${CMAKE_CXX_COMPILER}"
         "RIG_INSTALL_CC=${CMAKE_C_COMPILER}" "RIG_INSTALL_TOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}")
@@ -120,8 +119,6 @@ if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
                          ENVIRONMENT "${rig_install_environment}")
   endforeach()
   # lintian reads the packages the package step leaves.
-  if(NOT CMAKE_CROSSCOMPILING)
-    set_tests_properties(install:package PROPERTIES FIXTURES_SETUP rig_packages)
-    set_tests_properties(install:lintian PROPERTIES FIXTURES_REQUIRED "rig_installed;rig_packages" SKIP_RETURN_CODE 77)
-  endif()
+  set_tests_properties(install:package PROPERTIES FIXTURES_SETUP rig_packages)
+  set_tests_properties(install:lintian PROPERTIES FIXTURES_REQUIRED "rig_installed;rig_packages" SKIP_RETURN_CODE 77)
 endif()

@@ -11,6 +11,22 @@ librig, the DOS run-time library under it, is built for Linux over an emulated
 PC with a small DOS, and for real-mode DOS: a kit with a CMake toolchain file,
 the real-mode library and RIGERR.EXE.")
 set(CPACK_GENERATOR "DEB;TGZ")
+# The packages are of the target's architecture, which a cross build does not share with the
+# machine that packs them (CPack would name the host's): Debian's name for the compiler's
+# triplet, and the processor in the tar.gz's name.
+set(rig_deb_arch "")
+find_program(RIG_DPKG_ARCHITECTURE dpkg-architecture)
+if(RIG_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(COMMAND ${RIG_DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE rig_deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT rig_deb_arch)
+  set(rig_deb_arch ${CMAKE_SYSTEM_PROCESSOR})
+  string(REPLACE x86_64 amd64 rig_deb_arch "${rig_deb_arch}")
+  string(REPLACE aarch64 arm64 rig_deb_arch "${rig_deb_arch}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${rig_deb_arch})
+set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -178,6 +178,10 @@ package)
     [ -f "$deb" ] && [ -f "$ddeb" ] && [ -f "$tgz" ] || fail "cpack made no .deb, no .ddeb or no .tar.gz"
     dpkg-deb --field "$deb" Package Version Architecture >"$work/fields" || fail "the .deb has no control fields"
     [ "$(sed -n 's/^Package: //p' "$work/fields")" = rig ] || fail "the .deb is not the package rig: $(cat "$work/fields")"
+    # Of the architecture its compiler builds for, which a cross build's host is not.
+    arch=$(dpkg-architecture -t "$($cxx -dumpmachine)" -qDEB_HOST_ARCH 2>/dev/null)
+    [ "$(sed -n 's/^Architecture: //p' "$work/fields")" = "$arch" ] ||
+        fail "the .deb is not of $arch, which $cxx builds for: $(cat "$work/fields")"
     version=$(sed -n 's/^Version: //p' "$work/fields")
     dpkg-deb -x "$deb" "$work/root" || fail "the .deb does not unpack"
     has_tree "$work/root/usr" "the .deb"
@@ -225,7 +229,8 @@ package)
     done
     for flags in "-O2" "-O2 -flto"; do
         rm -rf "$work/count" && cp -r "$example" "$work/count"
-        PKG_CONFIG_PATH=$work/root/usr/$libdir/pkgconfig make -s -C "$work/count" CXXFLAGS="$flags -Wall -Wextra -Werror" test \
+        PKG_CONFIG_PATH=$work/root/usr/$libdir/pkgconfig make -s -C "$work/count" CXX="$cxx" RUN="$emulator" \
+            CXXFLAGS="$flags -Wall -Wextra -Werror" test \
             >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "examples/count did not build with $flags or run on the .deb's tree"; }
     done
 
