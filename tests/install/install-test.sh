@@ -260,9 +260,9 @@ links)
     export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
     cflags=$(pkg-config --cflags rig) libs=$(pkg-config --libs rig)
     cat >"$work/hello.cpp" <<'SOURCE'
-#include "dos/handles.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
+#include <rig/dos/handles.h>
+#include <rig/platform/emulated/machine.h>
+#include <rig/platform/near.h>
 
 int main() {
     rig::emulated::boot({});
@@ -304,9 +304,9 @@ SOURCE
 
     # librig inside a shared library, called from a C program.
     cat >"$work/greet.cpp" <<'SOURCE'
-#include "dos/handles.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
+#include <rig/dos/handles.h>
+#include <rig/platform/emulated/machine.h>
+#include <rig/platform/near.h>
 
 extern "C" int greet() {
     rig::emulated::boot({});
@@ -327,10 +327,10 @@ SOURCE
 #include <csignal>
 #include <unistd.h>
 
-#include "dos/handles.h"
-#include "format/format.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
+#include <rig/dos/handles.h>
+#include <rig/format/format.h>
+#include <rig/platform/emulated/machine.h>
+#include <rig/platform/near.h>
 
 using namespace rig::literals;
 
@@ -363,7 +363,7 @@ SOURCE
     # (checking a constant format text takes the compiler a while).
     for part in 0 1 2 3 4 5 6 7; do
         {
-            printf '#include "format/format.h"\n#include "platform/near.h"\nusing namespace rig::literals;\n'
+            printf '#include <rig/format/format.h>\n#include <rig/platform/near.h>\nusing namespace rig::literals;\n'
             printf 'uint32_t part_%d(char* out) {\n    uint32_t total = 0;\n' "$part"
             for i in $(seq $((part * 250 + 1)) $((part * 250 + 250))); do
                 printf '    total += rig::format_string(out, "text %04d: %%D\\r\\n"_fmt, int16_t{%d});\n' "$i" "$i"
@@ -374,8 +374,8 @@ SOURCE
     done
     wait
     {
-        printf '#include "dos/handles.h"\n#include "format/format.h"\n#include "platform/emulated/machine.h"\n'
-        printf '#include "platform/near.h"\nusing namespace rig::literals;\n'
+        printf '#include <rig/dos/handles.h>\n#include <rig/format/format.h>\n#include <rig/platform/emulated/machine.h>\n'
+        printf '#include <rig/platform/near.h>\nusing namespace rig::literals;\n'
         for part in 0 1 2 3 4 5 6 7; do printf 'uint32_t part_%d(char* out);\n' "$part"; done
         printf 'int main() {\n    rig::emulated::boot({});\n    const char* const argv[] = {"texts", nullptr};\n'
         printf '    rig::emulated::load_process(1, argv);\n    rig::platform::NearBuffer<64> out;\n'
@@ -398,7 +398,7 @@ SOURCE
         done
         printf '    return sum;\n}\n'
     }
-    head='#include "dos/handles.h"\n#include "format/format.h"\n#include "platform/emulated/machine.h"\n#include "platform/near.h"\n'
+    head='#include <rig/dos/handles.h>\n#include <rig/format/format.h>\n#include <rig/platform/emulated/machine.h>\n#include <rig/platform/near.h>\n'
     { printf "$head"; long_texts 1 30; } >"$work/room_a.cpp"
     { printf "$head"; long_texts 1 30 | sed 's/texts_1_30/again_1_30/'; } >"$work/room_b.cpp"
     { printf "$head"; long_texts 31 50; } >"$work/room_c.cpp"
