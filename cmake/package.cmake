@@ -122,7 +122,7 @@ include(cmake/package/cpack.cmake)
 if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
   set(rig_install_test ${CMAKE_SOURCE_DIR}/tests/install/install-test.sh)
   set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
-  set(rig_install_steps rigerr man find_package pkg_config readme package links lintian)
+  set(rig_install_steps rigerr man headers find_package pkg_config readme package links lintian)
   set(rig_install_environment)
   if(CMAKE_CROSSCOMPILING)
     # Cross-built: the installed programs run through the emulator, and the user's builds use

@@ -5,6 +5,9 @@
 #   rigerr        the installed rigerr writes the same bytes and exits as the built one
 #   man           both man pages render without a warning, their headers name the
 #                 project's version and a date; rigerr(1)'s tables are the installed command's
+#   headers       each installed header compiles alone with PREFIX/include the only include
+#                 folder, reading nothing outside include/rig: with g++ and clang++ for Linux,
+#                 and, the emulated PC's headers taken away, with the DOS kit's toolchain
 #   find_package  examples/count built by find_package(rig) against PREFIX, and its test
 #   pkg_config    examples/count built by its Makefile with pkg-config alone, and its test
 #   readme        the README's "Using librig from C++" example, as written, at -O0, -O2
@@ -135,6 +138,19 @@ man)
     done < <(tables 2)
     [ $rows -eq 64 ] || fail "rigerr(1) lists $rows modules and messages, the catalogue has 22 and 42"
     echo "man pages: no warnings; rigerr(1)'s $rows rows are the command's"
+    ;;
+headers)
+    . "$source_dir/tests/install/headers.sh"
+    compile_headers "$prefix" "$work" $cxx || fail "the installed headers, for Linux"
+    linux=$headers_checked
+    compile_headers "$prefix" "$work" $clangxx || fail "the installed headers, for Linux with clang++"
+    # The DOS kit's compiler and flags, as its toolchain file sets them; its headers are the
+    # tree's but the emulated PC's.
+    printf 'include(${TOOLCHAIN})\nmessage("${CMAKE_CXX_COMPILER} ${CMAKE_CXX_FLAGS_INIT}")\n' >"$work/flags.cmake"
+    dos_cxx=$(cmake -DTOOLCHAIN="$prefix/lib/rig/dos/dos-toolchain.cmake" -P "$work/flags.cmake" 2>&1) || fail "the DOS kit's toolchain file did not give its compiler: $dos_cxx"
+    mkdir -p "$work/dos" && cp -r "$prefix/include" "$work/dos/" && rm -rf "$work/dos/include/rig/platform/emulated" "$work/dos/include/rig/arch"
+    compile_headers "$work/dos" "$work" $dos_cxx || fail "the installed headers but the emulated PC's, for DOS ($dos_cxx)"
+    echo "headers: $linux compile alone for Linux (g++, clang++), $headers_checked for DOS, from include/rig alone"
     ;;
 find_package)
     cp -r "$example" "$work/count"
