@@ -14,14 +14,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dos/handles.h"
-#include "dos/register_block.h"
-#include "platform/emulated/pc/cpu.h"
-#include "platform/emulated/dos/write.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/emulated/pc/cpu.h"
+#include "rig/platform/emulated/dos/write.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #define RIG_HAVE_FMT 1
 #endif
 
-#include "format/format.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
-#include "runtime/process.h"
+#include "rig/format/format.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/near.h"
+#include "rig/runtime/process.h"
 
 int16_t rig::main(int16_t, char**) { return 0; }
 

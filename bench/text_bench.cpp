@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "text/parse.h"
+#include "rig/text/parse.h"
 
 namespace {
 

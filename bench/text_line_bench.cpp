@@ -15,14 +15,14 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
-#include "dos/text_line.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
+#include "rig/dos/text_line.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 namespace {
 

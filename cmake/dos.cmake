@@ -2,7 +2,7 @@
 file(GLOB RIG_REALMODE_SOURCES CONFIGURE_DEPENDS src/platform/realmode/*.cpp src/platform/realmode/*.S)
 
 add_library(rig_dos STATIC ${RIG_SYSTEM_SOURCES} ${RIG_REALMODE_SOURCES})
-target_include_directories(rig_dos PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>)
+target_include_directories(rig_dos PUBLIC $<BUILD_INTERFACE:${RIG_INCLUDE_ROOT}>)
 target_compile_options(rig_dos PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${RIG_WARNINGS}>)
 
 # rig_dos_program(NAME FILE sources...): an MZ program FILE (for example RUNNER.EXE), in the

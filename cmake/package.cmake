@@ -12,12 +12,32 @@ set(RIG_KIT_DIR lib/rig/dos)
 # address of its own: example.org is reserved for examples, and lintian takes it.
 set(RIG_MAINTAINER "rigerr and librig developers <rig-devel@example.org>")
 
-install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig
-        FILES_MATCHING PATTERN "*.h" PATTERN "realmode" EXCLUDE PATTERN "arch" EXCLUDE)
-# The emulated PC's forms for the processor built for, where its headers include them.
-if(RIG_ARCH_DIR)
-  install(DIRECTORY ${RIG_ARCH_DIR}/arch DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig FILES_MATCHING PATTERN "*.h")
+# The public headers, in PREFIX/include/rig as in src/, included as <rig/dos/handles.h>: those
+# a program includes (the library's API) and what they include, nothing more; the rest of
+# src/ is the library's own. install:headers compiles each alone against the installed tree.
+set(RIG_PUBLIC_HEADERS
+    dos/error_number.h dos/handles.h dos/register_block.h dos/text_line.h
+    format/format.h format/print.h
+    format/arguments.h format/format_state.h format/grammar.h format/integer_field.h format/pieces.h
+    host/probe.h host/ticks.h
+    runtime/process.h
+    text/case.h text/char_class.h text/dos_path.h text/far_memory.h text/far_pointer.h text/far_text.h
+    text/parse.h text/power.h
+    platform/far_ptr.h platform/near.h platform/platform.h)
+if(NOT RIG_DOS)
+  # The emulated machine's configuration and boot, and where platform.h finds the window.
+  list(APPEND RIG_PUBLIC_HEADERS platform/emulated/machine.h platform/emulated/memory_map.h)
+  # platform.h's scan in the form for the processor built for (rig/arch/scan.h); the
+  # portable form is the seam's own.
+  if(RIG_ARCH_FORMS STREQUAL "portable")
+    list(APPEND RIG_PUBLIC_HEADERS platform/emulated/seam/scan_portable.h)
+  endif()
+  install(FILES ${RIG_ARCH_DIR}/arch/scan.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig/arch)
 endif()
+foreach(header ${RIG_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES src/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig/${folder})
+endforeach()
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/rigConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
 install(FILES cmake/package/rigConfig.cmake ${CMAKE_BINARY_DIR}/rigConfigVersion.cmake
@@ -31,7 +51,7 @@ if(RIG_DOS)
   set_target_properties(rig_dos PROPERTIES OUTPUT_NAME rig EXPORT_NAME rig)
   set_target_properties(rig_program PROPERTIES EXPORT_NAME program)
   install(TARGETS rig_dos rig_program EXPORT rig-dos-targets ARCHIVE DESTINATION ${RIG_KIT_DIR}
-          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig)
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(EXPORT rig-dos-targets NAMESPACE rig:: DESTINATION ${RIG_CMAKE_DIR})
   install(FILES cmake/dos-toolchain.cmake cmake/dos.ld DESTINATION ${RIG_KIT_DIR})
   install(FILES $<TARGET_FILE:rigerr> DESTINATION ${CMAKE_INSTALL_DATADIR}/rig/dos)
@@ -50,7 +70,7 @@ endif()
 target_compile_features(rig INTERFACE cxx_std_20)
 set_target_properties(rig_program PROPERTIES EXPORT_NAME program)
 install(TARGETS rig rig_program EXPORT rig-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rig)
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT rig-targets NAMESPACE rig:: DESTINATION ${RIG_CMAKE_DIR})
 install(FILES cmake/near-window.ld DESTINATION ${CMAKE_INSTALL_LIBDIR}/rig)
 if(TARGET rigerr)
@@ -102,7 +122,7 @@ include(cmake/package/cpack.cmake)
 if(RIG_TESTS AND NOT RIG_FUZZ AND NOT RIG_SANITIZE)
   set(rig_install_test ${CMAKE_SOURCE_DIR}/tests/install/install-test.sh)
   set(rig_test_prefix ${CMAKE_BINARY_DIR}/install-test)
-  set(rig_install_steps rigerr man find_package pkg_config readme package links lintian)
+  set(rig_install_steps rigerr man headers find_package pkg_config readme package links lintian)
   set(rig_install_environment)
   if(CMAKE_CROSSCOMPILING)
     # Cross-built: the installed programs run through the emulator, and the user's builds use

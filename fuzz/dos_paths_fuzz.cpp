@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "hosted/emulated_calls.h"
-#include "platform/emulated/os/confinement.h"
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/os/confinement.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "format/format.h"
-#include "format/grammar.h"
-#include "format/pieces.h"
-#include "format/print.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/format/format.h"
+#include "rig/format/grammar.h"
+#include "rig/format/pieces.h"
+#include "rig/format/print.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 // The loader can start a program; this harness never runs one.
 int16_t rig::main(int16_t, char**) { return 0; }

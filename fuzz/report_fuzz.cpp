@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/emulated/dos/execute.h"
-#include "platform/emulated/machine.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/platform.h"
+#include "rig/platform/emulated/dos/execute.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/platform.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/machine.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/platform.h"
-#include "text/case.h"
-#include "text/char_class.h"
-#include "text/far_memory.h"
-#include "text/far_text.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/platform.h"
+#include "rig/text/case.h"
+#include "rig/text/char_class.h"
+#include "rig/text/far_memory.h"
+#include "rig/text/far_text.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "hosted/emulated_calls.h"
 #include "hosted/text_line_property.h"
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace {
 

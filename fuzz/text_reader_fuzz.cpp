@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "text/dos_path.h"
-#include "text/parse.h"
+#include "rig/text/dos_path.h"
+#include "rig/text/parse.h"
 
 namespace {
 

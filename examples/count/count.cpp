@@ -7,11 +7,11 @@
 // with the host's standard input as handle 0. Either way, the process starts at rig::main.
 #include <cstdint>
 
-#include "dos/error_number.h"
-#include "dos/text_line.h"
-#include "format/print.h"
-#include "platform/near.h"
-#include "runtime/process.h"
+#include <rig/dos/error_number.h>
+#include <rig/dos/text_line.h>
+#include <rig/format/print.h>
+#include <rig/platform/near.h>
+#include <rig/runtime/process.h>
 
 using namespace rig::literals;
 

@@ -1,4 +1,4 @@
-#include "dos/error_number.h"
+#include "rig/dos/error_number.h"
 
 
 namespace rig {

@@ -1,8 +1,8 @@
-#include "dos/handles.h"
+#include "rig/dos/handles.h"
 
-#include "dos/error_number.h"
-#include "dos/register_block.h"
-#include "platform/platform.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

@@ -1,6 +1,6 @@
-#include "dos/register_block.h"
+#include "rig/dos/register_block.h"
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

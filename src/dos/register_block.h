@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/far_ptr.h"
-#include "platform/platform.h"
+#include "rig/platform/far_ptr.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

@@ -1,8 +1,8 @@
-#include "dos/text_line.h"
+#include "rig/dos/text_line.h"
 
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "platform/platform.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "format/grammar.h"
-#include "platform/far_ptr.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/format/grammar.h"
+#include "rig/platform/far_ptr.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

@@ -2,7 +2,7 @@
 // written back in pairs, the other bases by one recursion level per digit (at most 16 for a 16-bit
 // value, 32 for a 32-bit one, both in base 2). The usual bases get a constant divisor,
 // which the compiler turns into shifts or a multiplication.
-#include "format/numeric.h"
+#include "rig/format/numeric.h"
 
 namespace rig {
 

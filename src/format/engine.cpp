@@ -1,11 +1,11 @@
 // The format engine: the directive reset, parse and dispatch, and the buffer entry point.
-#include "format/engine_core.h"
-#include "format/conversions.h"
-#include "format/format.h"
-#include "format/grammar.h"
-#include "format/numeric.h"
-#include "format/pieces.h"
-#include "text/char_class.h"
+#include "rig/format/engine_core.h"
+#include "rig/format/conversions.h"
+#include "rig/format/format.h"
+#include "rig/format/grammar.h"
+#include "rig/format/numeric.h"
+#include "rig/format/pieces.h"
+#include "rig/text/char_class.h"
 
 namespace rig {
 

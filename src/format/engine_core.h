@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "format/format_state.h"
-#include "format/grammar.h"
-#include "format/text_copy.h"
-#include "platform/platform.h"
+#include "rig/format/format_state.h"
+#include "rig/format/grammar.h"
+#include "rig/format/text_copy.h"
+#include "rig/platform/platform.h"
 
 namespace rig::format_engine_core {
 

@@ -1,7 +1,7 @@
 // %F: the double goes to the float hook, whose text is taken like a string's.
-#include "format/conversions.h"
-#include "format/format.h"
-#include "format/format_state.h"
+#include "rig/format/conversions.h"
+#include "rig/format/format.h"
+#include "rig/format/format_state.h"
 
 namespace rig {
 

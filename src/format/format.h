@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "format/arguments.h"
-#include "format/format_state.h"
-#include "format/pieces.h"
+#include "rig/format/arguments.h"
+#include "rig/format/format_state.h"
+#include "rig/format/pieces.h"
 
 namespace rig {
 

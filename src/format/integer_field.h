@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "format/grammar.h"
+#include "rig/format/grammar.h"
 
 namespace rig::format_integer {
 

@@ -1,7 +1,7 @@
 // The numeric letters on format_state: the sign of D and Z, then digits, fixed point,
 // grouping and the trailing sign.
-#include "format/format_state.h"
-#include "format/numeric.h"
+#include "rig/format/format_state.h"
+#include "rig/format/numeric.h"
 
 namespace rig {
 

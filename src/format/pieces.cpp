@@ -1,8 +1,8 @@
 // A format text split into pieces at run time and run as a constant text's pieces are.
-#include "format/pieces.h"
+#include "rig/format/pieces.h"
 
-#include "format/format_state.h"
-#include "platform/platform.h"
+#include "rig/format/format_state.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

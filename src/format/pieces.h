@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "format/format_state.h"
-#include "format/grammar.h"
-#include "format/integer_field.h"
-#include "platform/near.h"
+#include "rig/format/format_state.h"
+#include "rig/format/grammar.h"
+#include "rig/format/integer_field.h"
+#include "rig/platform/near.h"
 
 namespace rig {
 

@@ -1,9 +1,9 @@
 // print_console and print_handle: the engine writes into print_buffer, which goes to the
 // handle each time it is full and once at the end.
-#include "format/print.h"
+#include "rig/format/print.h"
 
-#include "dos/handles.h"
-#include "format/engine_core.h"
+#include "rig/dos/handles.h"
+#include "rig/format/engine_core.h"
 
 namespace rig {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "format/arguments.h"
+#include "rig/format/arguments.h"
 
 namespace rig {
 

@@ -1,9 +1,9 @@
 // The character and string conversions: C, S and M (C strings), V (counted strings).
-#include "format/conversions.h"
-#include "format/format_state.h"
-#include "format/text_copy.h"
-#include "platform/far_ptr.h"
-#include "platform/platform.h"
+#include "rig/format/conversions.h"
+#include "rig/format/format_state.h"
+#include "rig/format/text_copy.h"
+#include "rig/platform/far_ptr.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

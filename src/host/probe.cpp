@@ -1,11 +1,11 @@
 // The environment probe. Every raise goes through the register block, and the probe relies
 // on its inputs persisting: the search stores AL once, interrupt FAh gets the inputs that
 // interrupt FFh was given.
-#include "host/probe.h"
+#include "rig/host/probe.h"
 
-#include "dos/register_block.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 namespace rig {
 

@@ -1,8 +1,8 @@
 // The tick clock over BIOS interrupt 1Ah, and delay's three ways of waiting.
-#include "host/ticks.h"
+#include "rig/host/ticks.h"
 
-#include "dos/register_block.h"
-#include "host/probe.h"
+#include "rig/dos/register_block.h"
+#include "rig/host/probe.h"
 
 namespace rig {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 // Attributes cannot be produced by a function, hence the two macros.
 #if defined(RIG_REALMODE)

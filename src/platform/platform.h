@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/far_ptr.h"
+#include "rig/platform/far_ptr.h"
 
 namespace rig::platform {
 
@@ -77,7 +77,7 @@ inline void* near_address(uint16_t offset) { return reinterpret_cast<void*>(uint
 #else
 }  // namespace rig::platform
 
-#include "platform/emulated/memory_map.h"  // the window: the data segment's image in host memory
+#include "rig/platform/emulated/memory_map.h"  // the window: the data segment's image in host memory
 
 namespace rig::platform {
 
@@ -161,7 +161,7 @@ uint16_t find_first_of(const char* bytes, uint16_t count, char a, char b, char c
 #else
 }  // namespace rig::platform
 
-#include "arch/scan.h"  // the processor's form of the scan, or the portable one (CMake chooses)
+#include "rig/arch/scan.h"  // the processor's form of the scan, or the portable one (CMake chooses)
 
 namespace rig::platform {
 #endif

@@ -1,4 +1,4 @@
-#include "report/catalogue.h"
+#include "rig/report/catalogue.h"
 
 namespace rig {
 

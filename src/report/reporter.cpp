@@ -1,12 +1,12 @@
-#include "report/reporter.h"
+#include "rig/report/reporter.h"
 
-#include "dos/handles.h"
-#include "format/format.h"
-#include "report/catalogue.h"
-#include "runtime/process.h"
-#include "text/case.h"
-#include "text/char_class.h"
-#include "text/parse.h"
+#include "rig/dos/handles.h"
+#include "rig/format/format.h"
+#include "rig/report/catalogue.h"
+#include "rig/runtime/process.h"
+#include "rig/text/case.h"
+#include "rig/text/char_class.h"
+#include "rig/text/parse.h"
 
 namespace rig {
 

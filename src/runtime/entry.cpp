@@ -1,7 +1,7 @@
 // program_entry: the DOS version, the program's name and the words of the command tail,
 // then main, then the end of the process with status 0.
-#include "dos/register_block.h"
-#include "runtime/process.h"
+#include "rig/dos/register_block.h"
+#include "rig/runtime/process.h"
 
 namespace rig {
 

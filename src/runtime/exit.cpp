@@ -1,6 +1,6 @@
 // Every way out of the process: release the image's own block, then hand DOS the status.
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 namespace rig {
 

@@ -1,5 +1,5 @@
 // The process facts: what the start-up records and the rest of the library reads.
-#include "runtime/process.h"
+#include "rig/runtime/process.h"
 
 namespace rig {
 

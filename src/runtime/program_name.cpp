@@ -1,7 +1,7 @@
 // The program's own name: the base name of the path DOS 3 and later put after the
 // environment block's variables.
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 namespace rig {
 

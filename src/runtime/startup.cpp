@@ -1,7 +1,7 @@
 // Start-up: record the process facts, copy the command tail, cut the memory block to the
 // image and probe the coprocessor, then hand over to program_entry.
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 namespace rig {
 

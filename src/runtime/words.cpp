@@ -1,5 +1,5 @@
 // split_words: a text cut in place into words at a separator byte.
-#include "runtime/process.h"
+#include "rig/runtime/process.h"
 
 namespace rig {
 

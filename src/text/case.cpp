@@ -1,7 +1,7 @@
-#include "text/case.h"
+#include "rig/text/case.h"
 
-#include "platform/platform.h"
-#include "text/char_class.h"
+#include "rig/platform/platform.h"
+#include "rig/text/char_class.h"
 
 namespace rig {
 

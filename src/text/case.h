@@ -1,7 +1,7 @@
 // Case conversion of a far text in place. Only the 52 ASCII letters ever change.
 #pragma once
 
-#include "platform/far_ptr.h"
+#include "rig/platform/far_ptr.h"
 
 namespace rig {
 

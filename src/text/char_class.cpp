@@ -1,4 +1,4 @@
-#include "text/char_class.h"
+#include "rig/text/char_class.h"
 
 
 namespace rig {

@@ -1,5 +1,5 @@
-#include "text/parse.h"
-#include "text/reader_parts.h"
+#include "rig/text/parse.h"
+#include "rig/text/reader_parts.h"
 
 namespace rig {
 

@@ -1,4 +1,4 @@
-#include "text/dos_path.h"
+#include "rig/text/dos_path.h"
 
 
 namespace rig {

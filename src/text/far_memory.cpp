@@ -1,8 +1,8 @@
-#include "text/far_memory.h"
+#include "rig/text/far_memory.h"
 
 #include <limits>
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

@@ -1,6 +1,6 @@
-#include "text/far_pointer.h"
+#include "rig/text/far_pointer.h"
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig {
 

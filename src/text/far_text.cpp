@@ -1,7 +1,7 @@
-#include "text/far_text.h"
+#include "rig/text/far_text.h"
 
-#include "platform/platform.h"
-#include "text/far_memory.h"
+#include "rig/platform/platform.h"
+#include "rig/text/far_memory.h"
 
 namespace rig {
 

@@ -1,6 +1,6 @@
-#include "text/parse.h"
-#include "text/power.h"
-#include "text/reader_parts.h"
+#include "rig/text/parse.h"
+#include "rig/text/power.h"
+#include "rig/text/reader_parts.h"
 
 namespace rig {
 

@@ -1,6 +1,6 @@
-#include "text/char_class.h"
-#include "text/parse.h"
-#include "text/reader_parts.h"
+#include "rig/text/char_class.h"
+#include "rig/text/parse.h"
+#include "rig/text/reader_parts.h"
 
 namespace rig {
 

@@ -1,4 +1,4 @@
-#include "text/power.h"
+#include "rig/text/power.h"
 
 namespace rig {
 

@@ -13,7 +13,7 @@
 # near.h, far_ptr.h) and the emulated machine's own (emulated/*.h: machine.h, memory_map.h);
 # they include nothing of the layers but the seam's inline scan (arch/scan.h).
 # emulated/arch/FORM/ holds a processor's forms of pieces of other layers, included as
-# "arch/NAME.h" (CMake chooses the form); each counts in the layer whose piece it is:
+# "rig/arch/NAME.h" (CMake chooses the form); each counts in the layer whose piece it is:
 # direct_write (os: one write(2) made directly), scan (seam).
 # A header of the POSIX or Linux interface (unistd.h, fcntl.h, sys/, linux/, signals,
 # threads...) may be included in os/ only.
@@ -23,7 +23,7 @@ src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
 planted=${1:+no}
 [ -d "$src/platform/emulated" ] || { echo "layers-test: no src/platform/emulated under $src" >&2; exit 1; }
 
-# The layer of a file or an include, by its path from src/.
+# The layer of a file or an include, by its path from src/ (an include's without its rig/).
 layer_of() {
     case $1 in
     platform/emulated/board/*) echo board ;;
@@ -79,20 +79,27 @@ for file in $list; do
     sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file" >"${TMPDIR:-/tmp}/layers.$$"
     while read -r include; do
         name=$(printf '%s' "$include" | sed 's/^[<"]//; s/[>"]$//')
+        # The library's headers as a program includes them, "rig/" and the path from src/
+        # (<rig/...> alike); any other "..." include is not one of src/'s.
         case $include in
+        \<rig/* | \"rig/*) ;;
         \<*)
             if host_header "$name" && [ "$from" != os ]; then
                 refuse "$file" "$include" "a header of the host OS outside src/platform/emulated/os/"
             fi
+            continue
             ;;
         *)
-            to=$(layer_of "$name")
-            if [ "$from" = shared ] && [ "$name" = arch/scan.h ]; then continue; fi
-            if ! allowed "$from" "$to"; then
-                refuse "$file" "$include" "the $from layer may not include the $to layer"
-            fi
+            refuse "$file" "$include" "not the library's form \"rig/PATH\" (PATH from src/)"
+            continue
             ;;
         esac
+        name=${name#rig/}
+        to=$(layer_of "$name")
+        if [ "$from" = shared ] && [ "$name" = arch/scan.h ]; then continue; fi
+        if ! allowed "$from" "$to"; then
+            refuse "$file" "$include" "the $from layer may not include the $to layer"
+        fi
     done <"${TMPDIR:-/tmp}/layers.$$"
 done
 rm -f "${TMPDIR:-/tmp}/layers.$$"
@@ -136,13 +143,13 @@ plant() {  # plant FILE LINE...: FILE (from src/) holding the #include lines giv
 }
 fresh() {
     rm -rf "$work/src"
-    plant platform/platform.h '#include <cstdint>' '#include "platform/emulated/memory_map.h"'
+    plant platform/platform.h '#include <cstdint>' '#include "rig/platform/emulated/memory_map.h"'
     plant platform/emulated/memory_map.h '#include <cstdint>'
-    plant dos/handles.h '#include "platform/platform.h"'
-    plant platform/emulated/board/boot.cpp '#include "platform/emulated/dos/dos.h"' '#include "platform/emulated/os/io.h"'
-    plant platform/emulated/seam/interrupt.cpp '#include "platform/emulated/dos/dos.h"' '#include "platform/platform.h"'
-    plant platform/emulated/dos/dos.h '#include "platform/emulated/pc/cpu.h"' '#include "platform/emulated/os/io.h"'
-    plant platform/emulated/pc/cpu.h '#include "platform/platform.h"' '#include "platform/emulated/os/io.h"'
+    plant dos/handles.h '#include "rig/platform/platform.h"'
+    plant platform/emulated/board/boot.cpp '#include "rig/platform/emulated/dos/dos.h"' '#include "rig/platform/emulated/os/io.h"'
+    plant platform/emulated/seam/interrupt.cpp '#include "rig/platform/emulated/dos/dos.h"' '#include "rig/platform/platform.h"'
+    plant platform/emulated/dos/dos.h '#include "rig/platform/emulated/pc/cpu.h"' '#include "rig/platform/emulated/os/io.h"'
+    plant platform/emulated/pc/cpu.h '#include "rig/platform/platform.h"' '#include "rig/platform/emulated/os/io.h"'
     plant platform/emulated/os/io.h '#include <unistd.h>' '#include <sys/mman.h>'
 }
 fresh
@@ -157,18 +164,21 @@ refused() {
     fi
     grep -qF "$1: #include $2" "$work/err" || { echo "layers-test: the refusal did not name $1 and $2: $(cat "$work/err")" >&2; exit 1; }
 }
-refused platform/emulated/os/io.h '"platform/emulated/dos/open_files.h"'
-refused platform/emulated/os/io.h '"platform/emulated/memory_map.h"'
-refused platform/emulated/pc/cpu.h '"platform/emulated/dos/dos.h"'
-refused platform/emulated/pc/cpu.h '"platform/emulated/seam/far.h"'
-refused platform/emulated/dos/dos.h '"platform/emulated/board/boot.h"'
+refused platform/emulated/os/io.h '"rig/platform/emulated/dos/open_files.h"'
+refused platform/emulated/os/io.h '"rig/platform/emulated/memory_map.h"'
+refused platform/emulated/pc/cpu.h '"rig/platform/emulated/dos/dos.h"'
+refused platform/emulated/pc/cpu.h '"rig/platform/emulated/seam/far.h"'
+refused platform/emulated/dos/dos.h '"rig/platform/emulated/board/boot.h"'
 refused platform/emulated/dos/dos.h '<fcntl.h>'
 refused platform/emulated/seam/interrupt.cpp '<csignal>'
 refused platform/emulated/board/boot.cpp '<sys/time.h>'
-refused platform/platform.h '"platform/emulated/pc/ram.h"'
-refused dos/handles.h '"platform/emulated/dos/dos.h"'
+refused platform/platform.h '"rig/platform/emulated/pc/ram.h"'
+refused dos/handles.h '"rig/platform/emulated/dos/dos.h"'
 refused dos/handles.h '<unistd.h>'
-refused platform/emulated/memory_map.h '"platform/emulated/pc/ram.h"'
+refused platform/emulated/memory_map.h '"rig/platform/emulated/pc/ram.h"'
+refused platform/emulated/pc/cpu.h '<rig/platform/emulated/dos/dos.h>'
+# An include of the library by its old path, from src/ without rig/, is refused too.
+refused dos/handles.h '"platform/far_ptr.h"'
 # A signal outside os/, and one in os/ that the page does not name, are refused too.
 fresh
 printf 'int ours = SIGBUS;\n' >>"$work/src/platform/emulated/dos/dos.h"

@@ -1,9 +1,9 @@
 #include "cases/exit_words.h"
 
-#include "report/catalogue.h"
-#include "report/reporter.h"
-#include "runtime/process.h"
-#include "text/parse.h"
+#include "rig/report/catalogue.h"
+#include "rig/report/reporter.h"
+#include "rig/runtime/process.h"
+#include "rig/text/parse.h"
 
 namespace rig::test {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "format/format.h"
-#include "format/print.h"
+#include "rig/format/format.h"
+#include "rig/format/print.h"
 
 namespace rig::test {
 

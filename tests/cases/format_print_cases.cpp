@@ -1,12 +1,12 @@
 // The print front ends, writing to scratch files and to a redirected handle 1 or 2.
 #include "cases/format_support.h"
 #include "cases/test_routines.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
-#include "format/print.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
+#include "rig/format/print.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 

@@ -1,12 +1,12 @@
 // The engine's entry points, its limits, and the cases a row of the tables cannot hold.
 #include "cases/format_support.h"
-#include "format/format.h"
-#include "format/grammar.h"
-#include "format/numeric.h"
-#include "format/pieces.h"
-#include "platform/near.h"
-#include "platform/platform.h"
-#include "text/char_class.h"
+#include "rig/format/format.h"
+#include "rig/format/grammar.h"
+#include "rig/format/numeric.h"
+#include "rig/format/pieces.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
+#include "rig/text/char_class.h"
 
 namespace rig::test {
 

@@ -1,8 +1,8 @@
 #include "cases/format_support.h"
 
-#include "format/format.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/format/format.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test::format_cases {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cases/case.h"
-#include "platform/far_ptr.h"
+#include "rig/platform/far_ptr.h"
 
 namespace rig::test::format_cases {
 

@@ -3,11 +3,11 @@
 // host's, a BIOS clock that runs on the reads it is asked for), so the waits are exact and
 // take no real time; TASKMGR's own wait runs under that clock too.
 #include "cases/case.h"
-#include "dos/register_block.h"
-#include "host/probe.h"
-#include "host/ticks.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/dos/register_block.h"
+#include "rig/host/probe.h"
+#include "rig/host/ticks.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 #include "taskmgr/task_manager.h"
 
 namespace rig::test {

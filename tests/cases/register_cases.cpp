@@ -1,11 +1,11 @@
 // The register block, the DOS error translation and the handle services.
 #include "cases/case.h"
 #include "cases/test_routines.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 

@@ -2,13 +2,13 @@
 // not fit the line buffer, a failed write, and the catalogue's rows as the line uses them.
 #include "cases/case.h"
 #include "cases/test_routines.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
-#include "platform/near.h"
-#include "platform/platform.h"
-#include "report/catalogue.h"
-#include "report/reporter.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
+#include "rig/report/catalogue.h"
+#include "rig/report/reporter.h"
 
 namespace rig::test {
 

@@ -2,8 +2,8 @@
 // the program's base name found in an environment block laid out in far memory.
 #include "cases/case.h"
 #include "cases/text_scratch.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 namespace rig::test {
 

@@ -3,8 +3,8 @@
 // every place in it, and wanted bytes just outside that must not count. The hosted tests
 // run the rows over the emulated PC's portable form of the scan as well (scan_rows.h).
 #include "cases/scan_rows.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 

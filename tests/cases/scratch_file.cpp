@@ -1,8 +1,8 @@
 // Scratch files through the same DOS calls on both targets.
 #include "cases/test_routines.h"
-#include "dos/register_block.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 

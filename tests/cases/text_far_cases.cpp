@@ -2,10 +2,10 @@
 // the data segment.
 #include "cases/case.h"
 #include "cases/text_scratch.h"
-#include "text/case.h"
-#include "text/dos_path.h"
-#include "text/far_memory.h"
-#include "text/far_text.h"
+#include "rig/text/case.h"
+#include "rig/text/dos_path.h"
+#include "rig/text/far_memory.h"
+#include "rig/text/far_text.h"
 
 namespace rig::test {
 

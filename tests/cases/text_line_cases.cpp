@@ -2,12 +2,12 @@
 #include "cases/text_line_cases.h"
 
 #include "cases/test_routines.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
-#include "dos/text_line.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
+#include "rig/dos/text_line.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 

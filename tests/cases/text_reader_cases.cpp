@@ -1,7 +1,7 @@
 // The number readers, their n-limited twins and the powers.
 #include "cases/case.h"
-#include "text/parse.h"
-#include "text/power.h"
+#include "rig/text/parse.h"
+#include "rig/text/power.h"
 
 namespace rig::test {
 

@@ -1,6 +1,6 @@
 #include "cases/text_scratch.h"
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 

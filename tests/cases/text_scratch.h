@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/far_ptr.h"
-#include "platform/near.h"
+#include "rig/platform/far_ptr.h"
+#include "rig/platform/near.h"
 
 namespace rig::test {
 

@@ -2,12 +2,12 @@
 // the same segment, never into the next one. And the pointer utilities.
 #include "cases/case.h"
 #include "cases/text_scratch.h"
-#include "platform/platform.h"
-#include "text/case.h"
-#include "text/char_class.h"
-#include "text/far_memory.h"
-#include "text/far_pointer.h"
-#include "text/far_text.h"
+#include "rig/platform/platform.h"
+#include "rig/text/case.h"
+#include "rig/text/char_class.h"
+#include "rig/text/far_memory.h"
+#include "rig/text/far_pointer.h"
+#include "rig/text/far_text.h"
 
 namespace rig::test {
 

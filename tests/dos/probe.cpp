@@ -1,8 +1,8 @@
 // PROBE.EXE CODE [WORDS...]: writes its name (argv[0]), a colon and its words to handle 2
 // and ends with the exit code CODE. REDIR.EXE is tested with it, and the name the start-up
 // finds: "PROBE" from the environment's program path, "C" on DOS 2.
-#include "dos/handles.h"
-#include "runtime/process.h"
+#include "rig/dos/handles.h"
+#include "rig/runtime/process.h"
 
 int16_t rig::main(int16_t argc, char** argv) {
     dos_write_string(2, argv[0]);

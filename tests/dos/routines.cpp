@@ -1,6 +1,6 @@
 #include "cases/test_routines.h"
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 extern "C" char rig_zero_set_routine[];
 extern "C" char rig_zero_clear_routine[];

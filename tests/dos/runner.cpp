@@ -1,8 +1,8 @@
 // RUNNER.EXE: runs every shared table of cases inside DOS and ends its output with the
 // line "DOS: N passed, N failed". Its exit status is 1 when a case failed.
 #include "cases/case.h"
-#include "dos/handles.h"
-#include "runtime/process.h"
+#include "rig/dos/handles.h"
+#include "rig/runtime/process.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "dos/register_block.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 

@@ -22,7 +22,7 @@
 #include "case_names.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/dos.h"
 
 namespace rig::test {
 namespace {

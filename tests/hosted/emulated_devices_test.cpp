@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include "case_names.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::test {
 namespace {

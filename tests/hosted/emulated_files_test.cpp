@@ -24,13 +24,13 @@
 
 #include "build_programs.h"
 #include "case_names.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
 #include "emulated_calls.h"
 #include "host_features.h"
 #include "machine.h"
-#include "platform/emulated/os/confinement.h"
+#include "rig/platform/emulated/os/confinement.h"
 #include "refused_call.h"
 #include "test_program.h"
 

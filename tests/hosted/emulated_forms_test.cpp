@@ -14,9 +14,9 @@
 #include "cases/scan_rows.h"
 #include "failures_to_gtest.h"
 #include "machine.h"
-#include "platform/emulated/dos/write.h"
-#include "platform/emulated/os/write_portable.h"
-#include "platform/emulated/seam/scan_portable.h"
+#include "rig/platform/emulated/dos/write.h"
+#include "rig/platform/emulated/os/write_portable.h"
+#include "rig/platform/emulated/seam/scan_portable.h"
 
 namespace rig::test {
 namespace {

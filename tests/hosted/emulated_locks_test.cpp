@@ -20,16 +20,16 @@
 #include <unistd.h>
 
 #include "case_names.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
 #include "emulated_calls.h"
 #include "host_features.h"
 #include "lock_and_cache_signals.h"
 #include "lock_holders.h"
 #include "machine.h"
 #include "refused_call.h"
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace rig::test {
 namespace {

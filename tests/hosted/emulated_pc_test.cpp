@@ -11,16 +11,16 @@
 #include <unistd.h>
 
 #include "case_names.h"
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/vectors.h"
-#include "runtime/process.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/execute.h"
+#include "rig/platform/emulated/pc/vectors.h"
+#include "rig/runtime/process.h"
 #include "test_program.h"
 
 namespace rig::test {

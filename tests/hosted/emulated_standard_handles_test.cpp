@@ -19,7 +19,7 @@
 #include "case_names.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/dos.h"
 #include "refused_call.h"
 
 namespace rig::test {

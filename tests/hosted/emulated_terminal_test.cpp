@@ -17,10 +17,10 @@
 
 #include "build_programs.h"
 #include "case_names.h"
-#include "dos/error_number.h"
-#include "dos/text_line.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/text_line.h"
 #include "machine.h"
-#include "platform/near.h"
+#include "rig/platform/near.h"
 
 namespace rig::test {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "format/format.h"
-#include "format/grammar.h"
-#include "format/pieces.h"
+#include "rig/format/format.h"
+#include "rig/format/grammar.h"
+#include "rig/format/pieces.h"
 #include "machine.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 namespace {

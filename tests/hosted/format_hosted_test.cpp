@@ -2,9 +2,9 @@
 // segment, and a format text outside the data segment caught loudly.
 #include <gtest/gtest.h>
 
-#include "format/format.h"
+#include "rig/format/format.h"
 #include "machine.h"
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig::test {
 namespace {

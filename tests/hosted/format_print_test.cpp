@@ -11,10 +11,10 @@
 
 #include <string>
 
-#include "dos/error_number.h"
-#include "format/print.h"
+#include "rig/dos/error_number.h"
+#include "rig/format/print.h"
 #include "machine.h"
-#include "platform/near.h"
+#include "rig/platform/near.h"
 
 namespace rig::test {
 namespace {

@@ -15,8 +15,8 @@
 #include "case_names.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/os/io.h"
-#include "platform/emulated/os/signals.h"
+#include "rig/platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/signals.h"
 
 namespace rig::test {
 namespace {

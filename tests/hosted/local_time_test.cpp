@@ -12,7 +12,7 @@
 #include "case_names.h"
 #include "emulated_calls.h"
 #include "machine.h"
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace rig::test {
 namespace {

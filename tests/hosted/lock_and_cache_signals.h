@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host_features.h"
-#include "platform/emulated/os/news_ring.h"
+#include "rig/platform/emulated/os/news_ring.h"
 
 namespace rig::test {
 

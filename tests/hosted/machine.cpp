@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "dos/error_number.h"
-#include "dos/register_block.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/register_block.h"
 
 namespace rig::test {
 

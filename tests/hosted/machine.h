@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace rig::test {
 

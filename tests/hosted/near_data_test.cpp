@@ -6,19 +6,19 @@
 #include <cstring>
 #include <string>
 
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/register_block.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
 #include "emulated_calls.h"
-#include "format/format.h"
+#include "rig/format/format.h"
 #include "machine.h"
-#include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/emulated/pc/vectors.h"
-#include "report/reporter.h"
-#include "runtime/process.h"
+#include "rig/platform/emulated/dos/execute.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/pc/vectors.h"
+#include "rig/report/reporter.h"
+#include "rig/runtime/process.h"
 #include "test_program.h"
-#include "text/parse.h"
+#include "rig/text/parse.h"
 
 namespace rig::test {
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/os/confinement.h"
-#include "platform/emulated/os/io.h"
-#include "platform/emulated/os/news_ring.h"
+#include "rig/platform/emulated/os/confinement.h"
+#include "rig/platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/news_ring.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "test_program.h"
 
-#include "runtime/process.h"
+#include "rig/runtime/process.h"
 
 namespace rig::test {
 namespace {

@@ -1,7 +1,7 @@
 // The shared cases' far routines as native routines of the emulated PC.
 #include "cases/test_routines.h"
 
-#include "platform/emulated/pc/vectors.h"
+#include "rig/platform/emulated/pc/vectors.h"
 
 namespace rig::test {
 

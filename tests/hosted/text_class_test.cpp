@@ -6,9 +6,9 @@
 #include <clocale>
 
 #include "machine.h"
-#include "platform/near.h"
-#include "text/case.h"
-#include "text/char_class.h"
+#include "rig/platform/near.h"
+#include "rig/text/case.h"
+#include "rig/text/char_class.h"
 
 namespace rig::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "machine.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/platform.h"
-#include "text/far_memory.h"
-#include "text/far_text.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/platform.h"
+#include "rig/text/far_memory.h"
+#include "rig/text/far_text.h"
 
 namespace rig::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/text_line.h"
-#include "platform/near.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/text_line.h"
+#include "rig/platform/near.h"
 
 namespace rig::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "text/parse.h"
-#include "text/power.h"
+#include "rig/text/parse.h"
+#include "rig/text/power.h"
 
 namespace rig::test {
 namespace {

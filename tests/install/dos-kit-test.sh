@@ -1,5 +1,6 @@
 #!/bin/bash
-# dos-kit-test.sh BUILD PREFIX: the DOS build installed into PREFIX (afresh), then
+# dos-kit-test.sh BUILD PREFIX: the DOS build installed into PREFIX (afresh), its headers
+# each compiled alone with the kit's toolchain (tests/install/headers.sh), then
 # examples/count built with the installed kit's toolchain file alone and its test run under
 # DOSBox; then the same count.EXE on DOSBox-X at each DOS version of the DOS leg, at once
 # (tests/dos/dosbox.sh, with RIG_DOSBOX_X_MODULES). Exit 77 (skipped) only where an engine
@@ -11,6 +12,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
+# The kit's headers: none of the emulated PC's, and each compiles alone with the toolchain's
+# compiler and flags from PREFIX/include alone.
+emulated=$(cd "$prefix/include/rig" && ls -d platform/emulated arch 2>/dev/null)
+[ -z "$emulated" ] || { echo "DOS kit: the emulated PC's headers installed: $emulated" >&2; exit 1; }
+printf 'include(${TOOLCHAIN})\nmessage("${CMAKE_CXX_COMPILER} ${CMAKE_CXX_FLAGS_INIT}")\n' >"$work/flags.cmake"
+kit_cxx=$(cmake -DTOOLCHAIN="$prefix/lib/rig/dos/dos-toolchain.cmake" -P "$work/flags.cmake" 2>&1) ||
+    { echo "DOS kit: its toolchain file did not give its compiler: $kit_cxx" >&2; exit 1; }
+. "$source_dir/tests/install/headers.sh"
+compile_headers "$prefix" "$work" $kit_cxx >&2 || { echo "DOS kit: its headers" >&2; exit 1; }
+echo "DOS kit: $headers_checked headers compile alone with $kit_cxx"
 cp -r "$source_dir/examples/count" "$work/count"
 cmake -S "$work/count" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/rig/dos/dos-toolchain.cmake" \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$work/log" 2>&1 && cmake --build "$work/build" >>"$work/log" 2>&1 ||

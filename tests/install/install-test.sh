@@ -5,6 +5,9 @@
 #   rigerr        the installed rigerr writes the same bytes and exits as the built one
 #   man           both man pages render without a warning, their headers name the
 #                 project's version and a date; rigerr(1)'s tables are the installed command's
+#   headers       each installed header compiles alone with PREFIX/include the only include
+#                 folder, reading nothing outside include/rig: with g++ and clang++ for Linux,
+#                 and, the emulated PC's headers taken away, with the DOS kit's toolchain
 #   find_package  examples/count built by find_package(rig) against PREFIX, and its test
 #   pkg_config    examples/count built by its Makefile with pkg-config alone, and its test
 #   readme        the README's "Using librig from C++" example, as written, at -O0, -O2
@@ -136,6 +139,19 @@ man)
     [ $rows -eq 64 ] || fail "rigerr(1) lists $rows modules and messages, the catalogue has 22 and 42"
     echo "man pages: no warnings; rigerr(1)'s $rows rows are the command's"
     ;;
+headers)
+    . "$source_dir/tests/install/headers.sh"
+    compile_headers "$prefix" "$work" $cxx || fail "the installed headers, for Linux"
+    linux=$headers_checked
+    compile_headers "$prefix" "$work" $clangxx || fail "the installed headers, for Linux with clang++"
+    # The DOS kit's compiler and flags, as its toolchain file sets them; its headers are the
+    # tree's but the emulated PC's.
+    printf 'include(${TOOLCHAIN})\nmessage("${CMAKE_CXX_COMPILER} ${CMAKE_CXX_FLAGS_INIT}")\n' >"$work/flags.cmake"
+    dos_cxx=$(cmake -DTOOLCHAIN="$prefix/lib/rig/dos/dos-toolchain.cmake" -P "$work/flags.cmake" 2>&1) || fail "the DOS kit's toolchain file did not give its compiler: $dos_cxx"
+    mkdir -p "$work/dos" && cp -r "$prefix/include" "$work/dos/" && rm -rf "$work/dos/include/rig/platform/emulated" "$work/dos/include/rig/arch"
+    compile_headers "$work/dos" "$work" $dos_cxx || fail "the installed headers but the emulated PC's, for DOS ($dos_cxx)"
+    echo "headers: $linux compile alone for Linux (g++, clang++), $headers_checked for DOS, from include/rig alone"
+    ;;
 find_package)
     cp -r "$example" "$work/count"
     cmake -S "$work/count" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${cross_cmake[@]}" \
@@ -265,9 +281,9 @@ links)
     export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
     cflags=$(pkg-config --cflags rig) libs=$(pkg-config --libs rig)
     cat >"$work/hello.cpp" <<'SOURCE'
-#include "dos/handles.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
+#include <rig/dos/handles.h>
+#include <rig/platform/emulated/machine.h>
+#include <rig/platform/near.h>
 
 int main() {
     rig::emulated::boot({});
@@ -309,9 +325,9 @@ SOURCE
 
     # librig inside a shared library, called from a C program.
     cat >"$work/greet.cpp" <<'SOURCE'
-#include "dos/handles.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
+#include <rig/dos/handles.h>
+#include <rig/platform/emulated/machine.h>
+#include <rig/platform/near.h>
 
 extern "C" int greet() {
     rig::emulated::boot({});
@@ -332,10 +348,10 @@ SOURCE
 #include <csignal>
 #include <unistd.h>
 
-#include "dos/handles.h"
-#include "format/format.h"
-#include "platform/emulated/machine.h"
-#include "platform/near.h"
+#include <rig/dos/handles.h>
+#include <rig/format/format.h>
+#include <rig/platform/emulated/machine.h>
+#include <rig/platform/near.h>
 
 using namespace rig::literals;
 
@@ -368,7 +384,7 @@ SOURCE
     # (checking a constant format text takes the compiler a while).
     for part in 0 1 2 3 4 5 6 7; do
         {
-            printf '#include "format/format.h"\n#include "platform/near.h"\nusing namespace rig::literals;\n'
+            printf '#include <rig/format/format.h>\n#include <rig/platform/near.h>\nusing namespace rig::literals;\n'
             printf 'uint32_t part_%d(char* out) {\n    uint32_t total = 0;\n' "$part"
             for i in $(seq $((part * 250 + 1)) $((part * 250 + 250))); do
                 printf '    total += rig::format_string(out, "text %04d: %%D\\r\\n"_fmt, int16_t{%d});\n' "$i" "$i"
@@ -379,8 +395,8 @@ SOURCE
     done
     wait
     {
-        printf '#include "dos/handles.h"\n#include "format/format.h"\n#include "platform/emulated/machine.h"\n'
-        printf '#include "platform/near.h"\nusing namespace rig::literals;\n'
+        printf '#include <rig/dos/handles.h>\n#include <rig/format/format.h>\n#include <rig/platform/emulated/machine.h>\n'
+        printf '#include <rig/platform/near.h>\nusing namespace rig::literals;\n'
         for part in 0 1 2 3 4 5 6 7; do printf 'uint32_t part_%d(char* out);\n' "$part"; done
         printf 'int main() {\n    rig::emulated::boot({});\n    const char* const argv[] = {"texts", nullptr};\n'
         printf '    rig::emulated::load_process(1, argv);\n    rig::platform::NearBuffer<64> out;\n'
@@ -403,7 +419,7 @@ SOURCE
         done
         printf '    return sum;\n}\n'
     }
-    head='#include "dos/handles.h"\n#include "format/format.h"\n#include "platform/emulated/machine.h"\n#include "platform/near.h"\n'
+    head='#include <rig/dos/handles.h>\n#include <rig/format/format.h>\n#include <rig/platform/emulated/machine.h>\n#include <rig/platform/near.h>\n'
     { printf "$head"; long_texts 1 30; } >"$work/room_a.cpp"
     { printf "$head"; long_texts 1 30 | sed 's/texts_1_30/again_1_30/'; } >"$work/room_b.cpp"
     { printf "$head"; long_texts 31 50; } >"$work/room_c.cpp"

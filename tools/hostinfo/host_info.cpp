@@ -1,10 +1,10 @@
 #include "host_info.h"
 
-#include "format/print.h"
-#include "host/probe.h"
-#include "host/ticks.h"
-#include "platform/platform.h"
-#include "text/parse.h"
+#include "rig/format/print.h"
+#include "rig/host/probe.h"
+#include "rig/host/ticks.h"
+#include "rig/platform/platform.h"
+#include "rig/text/parse.h"
 
 namespace rig::tools {
 

@@ -3,10 +3,10 @@
 // and ends with that code, so a batch file can test it with IF ERRORLEVEL. A program that
 // stayed resident is reported as "exit N resident".
 // COMMAND.COM redirects handle 1 only; this is how the tests see what goes to handle 2.
-#include "dos/handles.h"
-#include "dos/register_block.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
 
 extern "C" uint32_t rig_exec(const char* path, const void* parameter_block);
 

@@ -1,12 +1,12 @@
 #include "task_manager.h"
 
-#include "dos/register_block.h"
-#include "format/print.h"
-#include "host/probe.h"
-#include "host/ticks.h"
-#include "platform/platform.h"
-#include "runtime/process.h"
-#include "text/parse.h"
+#include "rig/dos/register_block.h"
+#include "rig/format/print.h"
+#include "rig/host/probe.h"
+#include "rig/host/ticks.h"
+#include "rig/platform/platform.h"
+#include "rig/runtime/process.h"
+#include "rig/text/parse.h"
 
 namespace rig::tools {
 

@@ -1,5 +1,5 @@
 // The DOS calls of start-up and termination, raised with INT 21h directly.
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig::platform {
 

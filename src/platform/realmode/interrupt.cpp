@@ -1,7 +1,7 @@
 // The real-mode side of raising a vector: read it from the vector table on every raise,
 // then enter it through the far-call stub; and the register block's raise through it.
-#include "dos/register_block.h"
-#include "platform/platform.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/platform.h"
 
 extern "C" void rig_far_interrupt(rig::FarPtr handler, const rig::platform::Registers* in,
                                   uint16_t* out);

@@ -2,7 +2,7 @@
 // share the data segment, so a near pointer is the plain 16-bit offset.
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 extern "C" char __stack_top[];
 

@@ -1,6 +1,6 @@
 // Resident handlers on the real processor: the entry in resident.S calls the handler
 // through rig_resident_dispatch with the raise's registers on the resident program's stack.
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 extern "C" char rig_resident_entry[];
 extern "C" char rig_resident_ds[];

@@ -1,5 +1,5 @@
 // Scanning near data on the real processor: a byte at a time, small rather than fast.
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig::platform {
 

@@ -2,11 +2,11 @@
 // tests of a terminal on handle 0 (emulated_terminal_test.cpp). A test program only.
 #include <cstdint>
 
-#include "dos/error_number.h"
-#include "dos/handles.h"
-#include "dos/text_line.h"
-#include "platform/near.h"
-#include "runtime/process.h"
+#include "rig/dos/error_number.h"
+#include "rig/dos/handles.h"
+#include "rig/dos/text_line.h"
+#include "rig/platform/near.h"
+#include "rig/runtime/process.h"
 
 int16_t rig::main(int16_t, char**) {
     rig::platform::NearBuffer<129> line;

@@ -2,9 +2,9 @@
 // tests of a program run from a long host path (startup_test.cpp). A test program only.
 #include <cstdint>
 
-#include "dos/handles.h"
-#include "platform/near.h"
-#include "runtime/process.h"
+#include "rig/dos/handles.h"
+#include "rig/platform/near.h"
+#include "rig/runtime/process.h"
 
 int16_t rig::main(int16_t, char** argv) {
     rig::dos_write_string(1, argv[0]);

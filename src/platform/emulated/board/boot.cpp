@@ -1,19 +1,19 @@
 // Booting the emulated PC: every piece of machine state set anew in one place, and the
 // configuration kept as a copy of its own.
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "platform/emulated/pc/bios.h"
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/configured_residents.h"
-#include "platform/emulated/os/clock.h"
-#include "platform/emulated/os/mappings.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/emulated/pc/vectors.h"
+#include "rig/platform/emulated/pc/bios.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/execute.h"
+#include "rig/platform/emulated/pc/configured_residents.h"
+#include "rig/platform/emulated/os/clock.h"
+#include "rig/platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/pc/vectors.h"
 
 namespace rig::emulated {
 

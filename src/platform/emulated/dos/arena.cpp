@@ -1,8 +1,8 @@
 // The memory arena: a chain of memory control blocks from ARENA_START to the top of
 // conventional memory, each a paragraph of its own: 'M' (or 'Z' for the last), the owner's
 // PSP (0 when free) and the block's size in paragraphs.
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

@@ -1,4 +1,4 @@
-#include "platform/emulated/dos/console.h"
+#include "rig/platform/emulated/dos/console.h"
 
 namespace rig::emulated::dos {
 

@@ -1,14 +1,14 @@
-#include "platform/emulated/dos/devices.h"
+#include "rig/platform/emulated/dos/devices.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/console.h"
-#include "platform/emulated/dos/os_errors.h"
-#include "platform/emulated/os/mappings.h"
-#include "platform/emulated/os/io.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/console.h"
+#include "rig/platform/emulated/dos/os_errors.h"
+#include "rig/platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/os/io.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

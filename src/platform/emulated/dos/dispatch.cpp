@@ -1,7 +1,7 @@
 // INT 21h: one table from function number to service, through which every raise of INT 21h
 // reaches its service (dos.h).
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/write.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/write.h"
 
 namespace rig::emulated::dos {
 

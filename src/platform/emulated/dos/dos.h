@@ -2,8 +2,8 @@
 // state of an INT 21h call and reports as DOS does: carry set and AX = the DOS error code.
 #pragma once
 
-#include "platform/emulated/pc/cpu.h"
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/pc/cpu.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace rig::emulated::dos {
 

@@ -1,15 +1,15 @@
-#include "platform/emulated/dos/drive.h"
+#include "rig/platform/emulated/dos/drive.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/os_errors.h"
-#include "platform/emulated/dos/named_devices.h"
-#include "platform/emulated/dos/names.h"
-#include "platform/emulated/os/descriptors.h"
-#include "platform/emulated/os/folders.h"
-#include "platform/emulated/os/io.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/os_errors.h"
+#include "rig/platform/emulated/dos/named_devices.h"
+#include "rig/platform/emulated/dos/names.h"
+#include "rig/platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/folders.h"
+#include "rig/platform/emulated/os/io.h"
 
 namespace rig::emulated::dos {
 

@@ -1,18 +1,18 @@
 // DOS execute: building a process as DOS loads one (environment block, PSP with the
 // command tail, image and data segment), running it on a context of its own until it
 // terminates, and ending it.
-#include "platform/emulated/dos/execute.h"
+#include "rig/platform/emulated/dos/execute.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/emulated/os/context.h"
-#include "platform/emulated/os/mappings.h"
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/program_path.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/platform.h"
+#include "rig/platform/emulated/os/context.h"
+#include "rig/platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/program_path.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/platform.h"
 
 extern char** environ;
 

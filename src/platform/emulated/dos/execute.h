@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace rig::emulated {
 

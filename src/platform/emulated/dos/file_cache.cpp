@@ -1,16 +1,16 @@
-#include "platform/emulated/dos/file_cache.h"
+#include "rig/platform/emulated/dos/file_cache.h"
 
 #include <atomic>
 
-#include "platform/emulated/os/descriptors.h"
-#include "platform/emulated/os/file_watches.h"
-#include "platform/emulated/os/io.h"
-#include "platform/emulated/os/mapped_copy.h"
-#include "platform/emulated/os/mappings.h"
-#include "platform/emulated/os/news_ring.h"
-#include "platform/emulated/os/process.h"
-#include "platform/emulated/os/watch_signals.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/file_watches.h"
+#include "rig/platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/mapped_copy.h"
+#include "rig/platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/os/news_ring.h"
+#include "rig/platform/emulated/os/process.h"
+#include "rig/platform/emulated/os/watch_signals.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

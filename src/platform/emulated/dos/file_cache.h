@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "platform/emulated/dos/open_files.h"
-#include "platform/far_ptr.h"
+#include "rig/platform/emulated/dos/open_files.h"
+#include "rig/platform/far_ptr.h"
 
 namespace rig::emulated::dos {
 

@@ -3,21 +3,21 @@
 #include <bit>
 #include <cerrno>
 
-#include "platform/emulated/os/descriptors.h"
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/devices.h"
-#include "platform/emulated/dos/drive.h"
-#include "platform/emulated/dos/file_cache.h"
-#include "platform/emulated/dos/open_files.h"
-#include "platform/emulated/dos/os_errors.h"
-#include "platform/emulated/dos/locks.h"
-#include "platform/emulated/dos/sharing.h"
-#include "platform/emulated/dos/write.h"
-#include "platform/emulated/os/confinement.h"
-#include "platform/emulated/os/mappings.h"
-#include "platform/emulated/os/io.h"
-#include "platform/emulated/os/news_ring.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/devices.h"
+#include "rig/platform/emulated/dos/drive.h"
+#include "rig/platform/emulated/dos/file_cache.h"
+#include "rig/platform/emulated/dos/open_files.h"
+#include "rig/platform/emulated/dos/os_errors.h"
+#include "rig/platform/emulated/dos/locks.h"
+#include "rig/platform/emulated/dos/sharing.h"
+#include "rig/platform/emulated/dos/write.h"
+#include "rig/platform/emulated/os/confinement.h"
+#include "rig/platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/news_ring.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

@@ -9,14 +9,14 @@
 // (a forked copy shares its parent's descriptions, and with them the parent's locks). A
 // lock is held through an open file description of the file, as every other process's is,
 // which is all that the other processes' reads and writes need to meet it (sharing.h).
-#include "platform/emulated/dos/locks.h"
+#include "rig/platform/emulated/dos/locks.h"
 
 #include <cerrno>
 
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/os/descriptors.h"
-#include "platform/emulated/os/process.h"
-#include "platform/emulated/os/region_locks.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/process.h"
+#include "rig/platform/emulated/os/region_locks.h"
 
 namespace rig::emulated::dos {
 

@@ -1,7 +1,7 @@
 // Region locks (5Ch) over the host's open file description locks.
 #pragma once
 
-#include "platform/emulated/dos/open_files.h"
+#include "rig/platform/emulated/dos/open_files.h"
 
 namespace rig::emulated::dos {
 

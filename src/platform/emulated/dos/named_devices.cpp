@@ -1,11 +1,11 @@
-#include "platform/emulated/dos/named_devices.h"
+#include "rig/platform/emulated/dos/named_devices.h"
 
 #include <cerrno>
 #include <cstddef>
 
-#include "platform/emulated/dos/names.h"
-#include "platform/emulated/machine.h"
-#include "platform/emulated/os/device_files.h"
+#include "rig/platform/emulated/dos/names.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/emulated/os/device_files.h"
 
 namespace rig::emulated::dos {
 

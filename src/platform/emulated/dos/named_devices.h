@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/descriptors.h"
 
 namespace rig::emulated::dos {
 

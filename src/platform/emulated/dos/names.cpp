@@ -1,9 +1,9 @@
-#include "platform/emulated/dos/names.h"
+#include "rig/platform/emulated/dos/names.h"
 
 #include <cstring>
 
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/far_ptr.h"
+#include "rig/platform/far_ptr.h"
 
 namespace rig::emulated::dos {
 

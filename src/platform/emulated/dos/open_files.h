@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/io.h"
 
 namespace rig::emulated {
 struct MachineConfig;

@@ -1,9 +1,9 @@
-#include "platform/emulated/dos/os_errors.h"
+#include "rig/platform/emulated/dos/os_errors.h"
 
 #include <cerrno>
 
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/os/descriptors.h"
 
 namespace rig::emulated::dos {
 

@@ -1,10 +1,10 @@
 // DOS process services: version, vectors, the machine name, and the ways a program ends.
 #include <cstring>
 
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/vectors.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/dos/execute.h"
+#include "rig/platform/emulated/pc/vectors.h"
 
 namespace rig::emulated::dos {
 

@@ -1,10 +1,10 @@
 // The program's path in the environment block, from the path it is run by.
-#include "platform/emulated/dos/program_path.h"
+#include "rig/platform/emulated/dos/program_path.h"
 
 #include <climits>
 #include <cstring>
 
-#include "platform/emulated/os/process.h"
+#include "rig/platform/emulated/os/process.h"
 
 namespace rig::emulated {
 

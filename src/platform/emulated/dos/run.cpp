@@ -1,7 +1,7 @@
 // Running a program from its start-up: kept apart from loading, so that a program which
 // only loads a process to call the library in it does not need a main of its own.
-#include "platform/emulated/dos/execute.h"
-#include "platform/platform.h"
+#include "rig/platform/emulated/dos/execute.h"
+#include "rig/platform/platform.h"
 
 namespace rig::emulated {
 

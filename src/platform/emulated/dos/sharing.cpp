@@ -1,17 +1,17 @@
-#include "platform/emulated/dos/sharing.h"
+#include "rig/platform/emulated/dos/sharing.h"
 
 #include <atomic>
 
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/file_cache.h"
-#include "platform/emulated/os/descriptors.h"
-#include "platform/emulated/os/file_watches.h"
-#include "platform/emulated/os/io.h"
-#include "platform/emulated/os/leases.h"
-#include "platform/emulated/os/news_ring.h"
-#include "platform/emulated/os/process.h"
-#include "platform/emulated/os/region_locks.h"
-#include "platform/emulated/os/watch_signals.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/file_cache.h"
+#include "rig/platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/file_watches.h"
+#include "rig/platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/leases.h"
+#include "rig/platform/emulated/os/news_ring.h"
+#include "rig/platform/emulated/os/process.h"
+#include "rig/platform/emulated/os/region_locks.h"
+#include "rig/platform/emulated/os/watch_signals.h"
 
 namespace rig::emulated::dos {
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "platform/emulated/dos/open_files.h"
+#include "rig/platform/emulated/dos/open_files.h"
 
 namespace rig::emulated::dos {
 

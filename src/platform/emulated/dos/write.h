@@ -11,13 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arch/direct_write.h"  // write_directly: the processor's form, or the portable one (CMake chooses)
-#include "platform/emulated/dos/open_files.h"
-#include "platform/emulated/dos/sharing.h"
-#include "platform/emulated/os/io.h"
-#include "platform/emulated/os/news_ring.h"
-#include "platform/emulated/pc/cpu.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/arch/direct_write.h"  // write_directly: the processor's form, or the portable one (CMake chooses)
+#include "rig/platform/emulated/dos/open_files.h"
+#include "rig/platform/emulated/dos/sharing.h"
+#include "rig/platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/news_ring.h"
+#include "rig/platform/emulated/pc/cpu.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::emulated::dos {
 

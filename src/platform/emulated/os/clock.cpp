@@ -1,4 +1,4 @@
-#include "platform/emulated/os/clock.h"
+#include "rig/platform/emulated/os/clock.h"
 
 #include <ctime>
 #include <sys/time.h>

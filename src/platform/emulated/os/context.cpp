@@ -1,8 +1,8 @@
-#include "platform/emulated/os/context.h"
+#include "rig/platform/emulated/os/context.h"
 
 #include <ucontext.h>
 
-#include "platform/emulated/os/fatal.h"
+#include "rig/platform/emulated/os/fatal.h"
 
 // AddressSanitizer is told of each switch, so it knows which stack is in use; without it
 // these are null.

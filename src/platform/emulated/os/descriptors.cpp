@@ -1,4 +1,4 @@
-#include "platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/descriptors.h"
 
 #include <cerrno>
 #include <fcntl.h>

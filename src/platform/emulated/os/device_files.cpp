@@ -1,4 +1,4 @@
-#include "platform/emulated/os/device_files.h"
+#include "rig/platform/emulated/os/device_files.h"
 
 #include <cerrno>
 #include <fcntl.h>

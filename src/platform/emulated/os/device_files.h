@@ -2,7 +2,7 @@
 // that is not there.
 #pragma once
 
-#include "platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/descriptors.h"
 
 namespace rig::os {
 

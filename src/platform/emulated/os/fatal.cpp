@@ -1,4 +1,4 @@
-#include "platform/emulated/os/fatal.h"
+#include "rig/platform/emulated/os/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "platform/emulated/os/file_watches.h"
+#include "rig/platform/emulated/os/file_watches.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/descriptors.h"
 
 namespace rig::os {
 

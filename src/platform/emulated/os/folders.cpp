@@ -1,4 +1,4 @@
-#include "platform/emulated/os/folders.h"
+#include "rig/platform/emulated/os/folders.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/emulated/os/confinement.h"
+#include "rig/platform/emulated/os/confinement.h"
 
 namespace rig::os {
 

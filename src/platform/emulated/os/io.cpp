@@ -1,4 +1,4 @@
-#include "platform/emulated/os/io.h"
+#include "rig/platform/emulated/os/io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "platform/emulated/os/signals.h"
+#include "rig/platform/emulated/os/signals.h"
 
 namespace rig::os {
 

@@ -1,4 +1,4 @@
-#include "platform/emulated/os/leases.h"
+#include "rig/platform/emulated/os/leases.h"
 
 #include <cerrno>
 #include <csignal>

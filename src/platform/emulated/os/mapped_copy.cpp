@@ -1,4 +1,4 @@
-#include "platform/emulated/os/mapped_copy.h"
+#include "rig/platform/emulated/os/mapped_copy.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -7,7 +7,7 @@
 #include <pthread.h>
 #include <ucontext.h>
 
-#include "platform/emulated/os/signals.h"
+#include "rig/platform/emulated/os/signals.h"
 
 namespace rig::os {
 

@@ -1,9 +1,9 @@
-#include "platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/os/mappings.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/emulated/os/fatal.h"
+#include "rig/platform/emulated/os/fatal.h"
 
 namespace rig::os {
 

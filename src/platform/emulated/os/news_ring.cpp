@@ -1,4 +1,4 @@
-#include "platform/emulated/os/news_ring.h"
+#include "rig/platform/emulated/os/news_ring.h"
 
 #include <cerrno>
 #include <linux/io_uring.h>
@@ -9,7 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/descriptors.h"
 
 namespace rig::os {
 

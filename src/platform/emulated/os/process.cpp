@@ -1,4 +1,4 @@
-#include "platform/emulated/os/process.h"
+#include "rig/platform/emulated/os/process.h"
 
 #include <pthread.h>
 #include <unistd.h>

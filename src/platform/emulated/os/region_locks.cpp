@@ -1,4 +1,4 @@
-#include "platform/emulated/os/region_locks.h"
+#include "rig/platform/emulated/os/region_locks.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/emulated/os/signals.h"
+#include "rig/platform/emulated/os/signals.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "platform/emulated/os/watch_signals.h"
+#include "rig/platform/emulated/os/watch_signals.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/emulated/os/signals.h"
+#include "rig/platform/emulated/os/signals.h"
 
 namespace rig::os {
 

@@ -1,6 +1,6 @@
-#include "platform/emulated/pc/bios.h"
+#include "rig/platform/emulated/pc/bios.h"
 
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace rig::emulated {
 

@@ -1,7 +1,7 @@
 // The emulated BIOS: the clock service (INT 1Ah) over the configured clock source.
 #pragma once
 
-#include "platform/emulated/pc/cpu.h"
+#include "rig/platform/emulated/pc/cpu.h"
 
 namespace rig::emulated {
 

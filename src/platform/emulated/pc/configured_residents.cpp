@@ -1,12 +1,12 @@
 // The configured resident programs as native routines: the minor-127 host's interrupts FFh
 // and FAh, and programs on the multiplex interrupt, which hook it in turn and pass on every
 // raise that is not theirs, as real ones do.
-#include "platform/emulated/pc/configured_residents.h"
+#include "rig/platform/emulated/pc/configured_residents.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/emulated/pc/vectors.h"
+#include "rig/platform/emulated/pc/vectors.h"
 
 namespace rig::emulated {
 

@@ -2,7 +2,7 @@
 // minor-127 host's interrupts FFh and FAh, a network and others on the multiplex interrupt.
 #pragma once
 
-#include "platform/emulated/machine.h"
+#include "rig/platform/emulated/machine.h"
 
 namespace rig::emulated {
 

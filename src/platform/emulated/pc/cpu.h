@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "rig/platform/platform.h"
 
 namespace rig::emulated {
 

@@ -1,9 +1,9 @@
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 #include <cstring>
 
-#include "platform/emulated/os/mappings.h"
-#include "platform/emulated/os/mapped_copy.h"
+#include "rig/platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/os/mapped_copy.h"
 
 // From the window's linker script: where the near data with values ends, where the near
 // data that is zero as linked starts (on 4 KiB; between them lies no static), where the

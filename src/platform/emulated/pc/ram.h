@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/emulated/os/fatal.h"
-#include "platform/emulated/memory_map.h"
-#include "platform/far_ptr.h"
+#include "rig/platform/emulated/os/fatal.h"
+#include "rig/platform/emulated/memory_map.h"
+#include "rig/platform/far_ptr.h"
 
 namespace rig::emulated {
 

@@ -1,9 +1,9 @@
-#include "platform/emulated/pc/vectors.h"
+#include "rig/platform/emulated/pc/vectors.h"
 
 #include <cstring>
 
-#include "platform/emulated/os/mappings.h"
-#include "platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/os/mappings.h"
+#include "rig/platform/emulated/pc/ram.h"
 
 namespace rig::emulated {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/emulated/pc/cpu.h"
-#include "platform/far_ptr.h"
+#include "rig/platform/emulated/pc/cpu.h"
+#include "rig/platform/far_ptr.h"
 
 namespace rig::emulated {
 

@@ -1,9 +1,9 @@
 // The seam's direct DOS calls of start-up and termination, and the coprocessor probe, on
 // the emulated PC: INT 21h raised through its vector by the seam's one raise, as the real
 // instruction does.
-#include "platform/emulated/machine.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/platform.h"
+#include "rig/platform/emulated/machine.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/platform.h"
 
 namespace rig::platform {
 

@@ -4,12 +4,12 @@
 // registers are copied once each way, with no register image in between, and DOS's write
 // runs inline, in the raise's own frame. The block itself is the system's, in the data
 // segment as ever.
-#include "dos/register_block.h"
-#include "platform/emulated/dos/dos.h"
-#include "platform/emulated/dos/write.h"
-#include "platform/emulated/pc/cpu.h"
-#include "platform/emulated/pc/vectors.h"
-#include "platform/platform.h"
+#include "rig/dos/register_block.h"
+#include "rig/platform/emulated/dos/dos.h"
+#include "rig/platform/emulated/dos/write.h"
+#include "rig/platform/emulated/pc/cpu.h"
+#include "rig/platform/emulated/pc/vectors.h"
+#include "rig/platform/platform.h"
 
 namespace rig::platform {
 

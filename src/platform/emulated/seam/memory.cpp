@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/emulated/dos/execute.h"
-#include "platform/emulated/pc/ram.h"
-#include "platform/emulated/seam/scan_portable.h"
-#include "platform/near.h"
-#include "platform/platform.h"
+#include "rig/platform/emulated/dos/execute.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/emulated/seam/scan_portable.h"
+#include "rig/platform/near.h"
+#include "rig/platform/platform.h"
 
 namespace rig::platform {
 

@@ -6,8 +6,8 @@
 // as linked, so that every program loaded later finds them too.
 #include <cstring>
 
-#include "platform/emulated/pc/ram.h"
-#include "platform/near.h"
+#include "rig/platform/emulated/pc/ram.h"
+#include "rig/platform/near.h"
 
 namespace rig::platform {
 

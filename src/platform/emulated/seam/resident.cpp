@@ -1,7 +1,7 @@
 // Resident handlers on the emulated PC: a marked native routine that runs the handler with
 // the resident program's data segment in the window (vectors.cpp).
-#include "platform/emulated/pc/vectors.h"
-#include "platform/platform.h"
+#include "rig/platform/emulated/pc/vectors.h"
+#include "rig/platform/platform.h"
 
 namespace rig::platform {
 

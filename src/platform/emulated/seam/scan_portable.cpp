@@ -1,6 +1,6 @@
 // What the portable scan (scan_portable.h) leaves over: sixteen bytes in one test, then the
 // last few one by one.
-#include "platform/emulated/seam/scan_portable.h"
+#include "rig/platform/emulated/seam/scan_portable.h"
 
 namespace rig::platform::portable {
 

@@ -1,6 +1,6 @@
 // What the x86-64 inline scan (arch/scan.h) leaves over: sixteen bytes in one test, then
 // the last few one by one.
-#include "arch/scan.h"
+#include "rig/arch/scan.h"
 
 namespace rig::platform::x86_64 {
 

@@ -1,7 +1,7 @@
 // DOS's quick write where the processor has no form of its own: the portable one.
 #pragma once
 
-#include "platform/emulated/os/write_portable.h"
+#include "rig/platform/emulated/os/write_portable.h"
 
 namespace rig::os {
 

@@ -1,7 +1,7 @@
 // The seam's scan where the processor has no form of its own: the portable one.
 #pragma once
 
-#include "platform/emulated/seam/scan_portable.h"
+#include "rig/platform/emulated/seam/scan_portable.h"
 
 namespace rig::platform {
 
