@@ -160,10 +160,6 @@ void format_unfinished(uint32_t packed, uint16_t precision) {
     format_engine_core::take_directive(format_pieces::unpack(packed, precision));
 }
 
-char* format_bare_text(char* next) {
-    format_engine_core::BufferSink sink{next};
-    format_engine_core::run_bare_c_string(sink);
-    return sink.next;
-}
+char* format_bare_text(char* next, const char* text) { return format_engine_core::bare_c_string_into(next, text); }
 
 }  // namespace rig

@@ -48,12 +48,17 @@ inline void emit_field(Sink& out) {
     out.write(text, length);
 }
 
-// A bare %s without newline translation, copied straight into the sink's next bytes: what
-// the full directive does then, without its record.
+// A bare %s without newline translation, its text `text` (null for none), copied straight
+// to `to`: what the full directive does then, without its record. Returns the position
+// after it.
+[[gnu::always_inline]] inline char* bare_c_string_into(char* to, const char* text) {
+    return text != nullptr ? copy_c_text(to, text, STRING_LIMIT) : to;
+}
+
 template <class Sink>
 [[gnu::always_inline]] inline void run_bare_c_string(Sink& out) {
     const uint16_t word = *format_state.argument_cursor++;
-    if (word != 0) out.built_in_place(copy_c_text(out.direct(), platform::near_pointer<const char>(word), STRING_LIMIT));
+    out.built_in_place(bare_c_string_into(out.direct(), platform::near_pointer<const char>(word)));
 }
 
 // What a directive gave, written to the sink.

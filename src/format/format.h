@@ -31,7 +31,9 @@ const char* float_formatter(double value, int16_t width, int16_t precision);
 // A constant text, split at compile time: what format_engine(terminate, 0, ...) does.
 template <platform::FixedText Text, class... Args>
 uint16_t format_constant(uint16_t terminate, char* buffer, Args... args) {
-    ArgumentList<Args...> list(FormatText<Text>::text(), args...);
+    // Word 0 is the format text for the engine, which is not called with this list: the
+    // pieces start at word 1, so the text's offset is not worked out.
+    ArgumentList<Args...> list(nullptr, args...);
     format_state.output_start = buffer;
     // The cursor stays a local unless a conversion of the engine's needs it: a text of plain
     // numbers then takes its values straight from the arguments.

@@ -28,8 +28,9 @@ namespace rig {
 // `next` without newline translation; returns the position after what it wrote. (In
 // engine.cpp.)
 char* format_directive(char* next, uint32_t packed, uint16_t precision);
-// A bare %s or %m, which needs no parse. (In engine.cpp.)
-char* format_bare_text(char* next);
+// A bare %s or %m, which needs no parse, its text (null for none) found by the caller, so
+// that the cursor stays the caller's local and the copy calls nothing. (In engine.cpp.)
+char* format_bare_text(char* next, const char* text);
 // A directive cut off by the text's NUL: its '*' words are taken, nothing is written.
 // (In engine.cpp.)
 void format_unfinished(uint32_t packed, uint16_t precision);
@@ -138,7 +139,7 @@ inline constexpr auto pieces_of = split<Text>();
             __builtin_memcpy(next, text + piece.start, piece.length);
             return next + piece.length;
         case Kind::integer: return format_integer::integer_field(next, format_integer::field_of(piece.directive), cursor);
-        case Kind::bare_text: format_state.argument_cursor = cursor; next = format_bare_text(next); break;
+        case Kind::bare_text: return format_bare_text(next, platform::near_pointer<const char>(*cursor++));
         case Kind::directive:
             format_state.argument_cursor = cursor;
             next = format_directive(next, pack(piece.directive), piece.directive.precision);
