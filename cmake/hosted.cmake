@@ -179,7 +179,9 @@ target_link_libraries(rigerr PRIVATE rig_program)
 # A static command starts without the dynamic loader's work, which would cost more than
 # the whole report; the sanitizers need their shared run-time.
 if(NOT RIG_SANITIZE AND NOT RIG_FUZZ)
-  target_link_options(rigerr PRIVATE -static)
+  # The sections nothing reaches left out: fewer of the command's pages are read in and
+  # mapped at each run (its peak resident memory is measured beside a static C program's).
+  target_link_options(rigerr PRIVATE -static -Wl,--gc-sections)
   # The C library's allocations on host pages of their own, not on its start-up heap;
   # outside LTO, since the C library's own objects, linked after it, call them.
   target_sources(rigerr PRIVATE src/platform/emulated/os/command_allocations.cpp)
