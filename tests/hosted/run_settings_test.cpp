@@ -1,6 +1,6 @@
-// The ways a run of the hosted suite forces (run_settings.cpp) come all together or not at
-// all: the `fallbacks:` run sets every one for each case, and a setting lost on its way
-// through ctest would leave its way untried with nothing failing.
+// The `fallbacks:` run (fallback_settings.cmake) names itself first, then sets every way
+// the suite can force (run_settings.cpp) for each case: a setting lost on its way through
+// ctest would leave its way untried with nothing failing. By hand any may be set alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +20,9 @@ constexpr Setting settings[] = {
     {"RIG_TEST_RAISE", "block"},
 };
 
-TEST(RunSettings, ComeAllTogetherOrNone) {
+TEST(RunSettings, TheFallbacksRunHasEveryOne) {
+    const char* run = std::getenv("RIG_TEST_FALLBACKS");
+    if (run == nullptr) return;  // not that run: the settings are whatever was asked
     int given = 0;
     for (const Setting& setting : settings) {
         const char* value = std::getenv(setting.name);
@@ -28,8 +30,7 @@ TEST(RunSettings, ComeAllTogetherOrNone) {
         ++given;
         EXPECT_STREQ(value, setting.fallback) << setting.name;
     }
-    EXPECT_TRUE(given == 0 || given == static_cast<int>(std::size(settings)))
-        << given << " of the " << std::size(settings) << " settings reached the case";
+    EXPECT_EQ(given, static_cast<int>(std::size(settings))) << "settings that reached the case";
 }
 
 }  // namespace
