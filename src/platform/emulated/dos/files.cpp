@@ -176,8 +176,7 @@ void read_file(Cpu& cpu, const OpenFile& file) {
 // DOS keeps a file's position as an unsigned 32-bit number: moves wrap around 4 GiB. From
 // a host position past that (a read or write went beyond, or the file is larger), the move
 // is signed and must land within 32 bits; else it is a seek error and the file stays put.
-
-// A move that the file's cache does not serve.
+// This is a move that the file's cache does not serve.
 void seek_on_host(Cpu& cpu, const OpenFile& file, uint8_t mode, uint32_t offset) {
     const int64_t base = mode == 0 ? 0 : mode == 1 ? os::host_position(file.fd) : os::host_size(file.fd);
     if (base < 0) return cpu.fail(INVALID_HANDLE);

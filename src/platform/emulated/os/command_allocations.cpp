@@ -1,12 +1,13 @@
 // The C library's allocations in the static command, each on host pages of its own. The
 // library's start-up asks for a few hundred bytes, and its own allocator would take a heap
 // of 132 KiB for them: about 50 KiB more of rigerr's peak resident memory, past what it
-// keeps to beside a static C program's, and refused that heap under a small address-space
-// limit, its start-up dies by SIGSEGV before any code of ours runs. Here a block is taken from host pages of its own
-// (the start-up's first few from one page), and a refusal is an ordinary null; the PC's own
-// requests for memory come after and stop with a message and a status. (Linked
-// into the static rigerr alone, as the C library allows a static program to replace
-// malloc, free, calloc and realloc; nothing of ours allocates.)
+// keeps to beside a static C program's; and where a small address-space limit refuses that
+// heap, the start-up dies by SIGSEGV before any code of ours runs. Here a block is taken
+// from host pages of its own (the start-up's first few from one page), and a refusal is an
+// ordinary null; the PC's own requests for memory come after and stop with a message and a
+// status. (Linked into the static rigerr alone, as the C library allows a static program to
+// replace malloc, free, calloc and realloc. Our own code asks for none; the C library's
+// folder reading and time zones, which the DOS uses, may.)
 #include <atomic>
 #include <cerrno>
 #include <cstddef>

@@ -21,7 +21,7 @@ int copy_above_standard(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
 int above_standard(int fd) {
     if (fd < 0 || fd > 2) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int moved = copy_above_standard(fd);
     const int error = errno;
     close(fd);
     errno = error;

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <linux/io_uring.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "rig/platform/emulated/os/descriptors.h"
+#include "rig/platform/emulated/os/process.h"
 
 namespace rig::os {
 
@@ -158,14 +158,16 @@ void start_afresh_in_copy() {
 }
 
 bool set_up() {
-    if (!copies_heard) copies_heard = pthread_atfork(nullptr, nullptr, start_afresh_in_copy) == 0;
+    if (!copies_heard) copies_heard = call_in_forked_copies(start_afresh_in_copy);
     if (!copies_heard) return false;
     io_uring_params params{};
     params.flags = IORING_SETUP_CQSIZE;
     params.cq_entries = COMPLETIONS;
     ring.fd = above_standard(static_cast<int>(syscall(SYS_io_uring_setup, SUBMISSIONS, &params)));
     if (ring.fd < 0) return false;
-    return (params.features & IORING_FEAT_NODROP) != 0 && map_ring(params) && multishot_polls();
+    // One mapping holds both queues (map_ring), which the host says by SINGLE_MMAP.
+    constexpr uint32_t NEEDED = IORING_FEAT_NODROP | IORING_FEAT_SINGLE_MMAP;
+    return (params.features & NEEDED) == NEEDED && map_ring(params) && multishot_polls();
 }
 
 // A poll that ended is armed again while its watcher still has it.

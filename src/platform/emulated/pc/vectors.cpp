@@ -107,7 +107,7 @@ void set_vector(uint8_t number, FarPtr handler) {
     std::memcpy(memory_map::memory + number * 4u, slot, sizeof slot);
 }
 
-// Sixty-four bytes to a store: every run boots the PC, and a store for each vector would be
+// Sixty-four bytes to a step: every run boots the PC, and a store for each vector would be
 // a fortieth of a short command's instructions. Copies of a fixed size, which the compiler
 // makes with the processor's widest moves.
 void set_every_vector(FarPtr handler) {
