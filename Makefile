@@ -36,7 +36,7 @@ BENCH_PACKAGES := libbenchmark-dev libfmt-dev valgrind hyperfine
 NODE_PACKAGES := nodejs npm
 NODE_MISSING = $(shell command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || echo missing)
 
-.PHONY: all setup test run bench hosted dos asan arm64 arm64-build fuzz-smoke install package dist clean \
+.PHONY: all setup setup-build test run bench hosted dos asan arm64 fuzz-smoke install package dist clean \
         hosted-tests dos-tests arm64-tests asan-tests fuzz-tests $(addprefix build-,default dos arm64 asan fuzz) \
         arm64-gtest
 
@@ -59,6 +59,12 @@ define install_missing
 	fi
 endef
 
+# What building the Linux command takes (its preset configures the tests too), and no more:
+# `make run` installs only these.
+BUILD_PACKAGES := cmake ninja-build g++ libgtest-dev
+setup-build:
+	$(call install_missing,$(BUILD_PACKAGES))
+
 setup:
 	$(call install_missing,$(TEST_PACKAGES) $(if $(CI),$(CI_PACKAGES)),$(if $(CI),$$(command -v clang++ >/dev/null || echo " (and then the sanitizer runtime of its clang, libclang-rt-N-dev)")))
 	$(if $(CI),$(call install_missing,$(CLANG_RUNTIME)))
@@ -79,7 +85,7 @@ asan: setup
 
 # Cross-built for arm64 (on amd64), its tests run under qemu-user; its install tests take in
 # the DOS build.
-arm64: arm64-build
+arm64: dos build-arm64
 	ctest --preset arm64 -j $(JOBS)
 
 fuzz-smoke: setup
@@ -140,7 +146,7 @@ fuzz-tests: build-fuzz
 	$(call ctest_leg,fuzz,fuzz)
 
 # Only the command is built for it.
-run: setup
+run: setup-build
 	cmake --preset default >/dev/null
 	cmake --build --preset default --target rigerr
 	./build/default/rigerr $(ARGS)
@@ -153,14 +159,9 @@ install: hosted dos
 # A Debian package (and rig-dbgsym, its command's debug information) and a tar.gz of the
 # same tree (both builds' installs), in build/packages; on amd64 the same for arm64 too,
 # from the cross build.
-package: hosted dos $(if $(ARM64_LEG),arm64-build)
+package: hosted dos $(if $(ARM64_LEG),build-arm64)
 	cd build && cpack --config default/CPackConfig.cmake -B packages
 	$(if $(ARM64_LEG),cd build && cpack --config arm64/CPackConfig.cmake -B packages)
-
-arm64-build: dos
-	cmake/arm64-gtest.sh $(GTEST_ARM64)
-	cmake --preset arm64 >/dev/null
-	cmake --build --preset arm64
 
 # The source tarball of the commit checked out, rig-VERSION.tar.gz in DIST_DIR
 # (cmake/dist.sh); the README's commands build and test from it as from a clone.

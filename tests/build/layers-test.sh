@@ -22,6 +22,8 @@ self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
 planted=${1:+no}
 [ -d "$src/platform/emulated" ] || { echo "layers-test: no src/platform/emulated under $src" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # The layer of a file or an include, by its path from src/ (an include's without its rig/).
 layer_of() {
@@ -76,7 +78,7 @@ for file in $list; do
     from=$(layer_of "$file")
     [ "$from" = unknown ] && refuse "$file" "(any)" "a folder of src/platform/emulated/ of no known layer"
     # Each include as `"path"` or `<path>`, in the order the file has them.
-    sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file" >"${TMPDIR:-/tmp}/layers.$$"
+    sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file" >"$work/includes"
     while read -r include; do
         name=$(printf '%s' "$include" | sed 's/^[<"]//; s/[>"]$//')
         # The library's headers as a program includes them, "rig/" and the path from src/
@@ -100,9 +102,8 @@ for file in $list; do
         if ! allowed "$from" "$to"; then
             refuse "$file" "$include" "the $from layer may not include the $to layer"
         fi
-    done <"${TMPDIR:-/tmp}/layers.$$"
+    done <"$work/includes"
 done
-rm -f "${TMPDIR:-/tmp}/layers.$$"
 # Every signal librig takes, names or holds lies in os/, and librig(3) (LAYERS_MAN: another
 # page) names each of them:
 # the signals in code (not in comments) of src/, as SIGNAME or SIGRTMAX - N.
@@ -133,8 +134,6 @@ fi
 
 # The planted trees: the layers' files with includes in their direction pass; each one
 # include against it fails, naming the file and the include.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 plant() {  # plant FILE LINE...: FILE (from src/) holding the #include lines given
     mkdir -p "$work/src/$(dirname "$1")"
     file=$1

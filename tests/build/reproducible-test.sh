@@ -11,7 +11,8 @@
 set -u
 source_dir=$(realpath "$1")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A build still running (the first, when the second failed) ends before its folder goes.
+trap 'wait; rm -rf "$work"' EXIT
 fail() { echo "build:reproducible: $*" >&2; exit 1; }
 # Each copy finds the commit's time its own way.
 unset SOURCE_DATE_EPOCH

@@ -504,7 +504,7 @@ TEST_P(RingPollsOnce, TheNewsComesBySignals) {
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp listener can answer io_uring_enter here";
+    if (WEXITSTATUS(status) == 77 && !host_listens_to_calls()) GTEST_SKIP() << "no seccomp listener can answer io_uring_enter here";
     EXPECT_NE(WEXITSTATUS(status), 1) << "DOS took a ring whose polls end at their first answer";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }

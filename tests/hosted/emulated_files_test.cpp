@@ -440,7 +440,7 @@ TEST_P(TransientOpenat2Test, AsksAgain) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp listener can answer openat2 here";
+    if (WEXITSTATUS(status) == 77 && !host_listens_to_calls()) GTEST_SKIP() << "no seccomp listener can answer openat2 here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status);
 }
 

@@ -18,6 +18,7 @@
 
 #include "case_names.h"
 #include "emulated_calls.h"
+#include "host_features.h"
 #include "machine.h"
 #include "rig/platform/emulated/dos/dos.h"
 #include "refused_call.h"
@@ -314,7 +315,7 @@ TEST_P(ClosedOnceTheRootIsOpen, LeavesItsHandleFree) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp listener can answer openat here";
+    if (WEXITSTATUS(status) == 77 && !host_listens_to_calls()) GTEST_SKIP() << "no seccomp listener can answer openat here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " (12: the handle answered, 13: the next open's handle)";
 }
 

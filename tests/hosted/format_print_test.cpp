@@ -89,6 +89,7 @@ TEST(PrintFrontEnds, ShortWriteEndsThePrint) {
     char pattern[] = "/tmp/rig-short-XXXXXX";
     const int out = mkstemp(pattern);
     ASSERT_GE(out, 0);
+    unlink(pattern);  // the descriptor is all the case needs, whatever assertion fails
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     const pid_t child = fork();
@@ -110,7 +111,6 @@ TEST(PrintFrontEnds, ShortWriteEndsThePrint) {
     EXPECT_EQ(static_cast<size_t>(result), arrived.size());
     EXPECT_EQ(arrived, std::string(arrived.size(), ' '));
     for (int fd : {out, report[0], report[1]}) close(fd);
-    unlink(pattern);
 }
 
 TEST(PrintFrontEnds, CountPast32767IsHeldAt32767) {

@@ -50,6 +50,22 @@ inline bool host_holds_calls() {
     return can;
 }
 
+// A seccomp listener hears a call and lets the kernel make it (SECCOMP_USER_NOTIF_FLAG_CONTINUE):
+// a process of the filter's calls getppid, and the listener answers it.
+inline bool host_listens_to_calls() {
+    static const bool can = asked_in_a_child([] {
+        const int listener = listen_to(SYS_getppid);
+        if (listener < 0) return false;
+        const pid_t caller = fork();
+        if (caller == 0) std::_Exit(syscall(SYS_getppid) > 0 ? 0 : 1);
+        seccomp_notif call{};
+        const bool answered = caller > 0 && next_call(listener, call) && answer_call(listener, call, 0);
+        int status = -1;
+        return answered && waitpid(caller, &status, 0) == caller && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    });
+    return can;
+}
+
 // The host itself answers `call` with `error`, as qemu-user answers openat2 and io_uring_setup
 // with ENOSYS: then no filter need refuse it. Asked with arguments that a kernel that has the
 // call refuses (a descriptor of -1, null pointers), so that it does nothing.
